@@ -1,0 +1,38 @@
+# make run   : install what is missing, build, start the program
+# make test  : install what is missing, build, run the whole test suite
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifdef CI
+CMAKE_FLAGS += -DQUORVANT_WERROR=ON
+endif
+
+.PHONY: deps build run test emulator asan tsan clean bench
+
+deps:
+	@./scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd $(CURDIR)/data && $(CURDIR)/$(BUILD)/quorvant
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+emulator: build
+	$(BUILD)/quorvant-emulator
+
+bench: build
+	for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQUORVANT_SANITIZE=ON -DQUORVANT_BENCH=OFF"
+
+tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUORVANT_TSAN=ON -DQUORVANT_BENCH=OFF"
+
+clean:
+	rm -rf build build-asan build-tsan

@@ -1,0 +1,78 @@
+#pragma once
+// The UI thread's event loop: one FIFO queue of closures plus timer sources, all on the clock.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+
+namespace plat {
+
+class EventLoop {
+ public:
+  // Something that wants to run at a time: timers, animations.
+  class Source {
+   public:
+    virtual ~Source() = default;
+    // Clock::kForever when nothing is due.
+    virtual std::int64_t NextDueMs() const = 0;
+    virtual void Fire(std::int64_t nowMs) = 0;
+  };
+
+  explicit EventLoop(Clock& clock);
+  ~EventLoop();
+
+  Clock& GetClock() const { return clock_; }
+  bool OnUiThread() const { return std::this_thread::get_id() == uiThread_; }
+
+  // Any thread. abandon runs (on the caller of Terminate) for closures the loop will never run.
+  void Post(std::function<void()> fn, std::function<void()> abandon = {});
+
+  void AddSource(Source* s);
+  void RemoveSource(Source* s);
+  // A source's due time changed; wakes a waiting loop.
+  void Wake();
+
+  // Runs one queued closure, else one due source. False when nothing was ready.
+  bool ProcessOne();
+  // Runs what is ready now (queued closures, including ones they post, and due sources).
+  void ProcessPending();
+  // Serves the loop until done() holds or timeoutMs of clock time has passed. Returns done().
+  bool RunUntil(const std::function<bool()>& done, std::int64_t timeoutMs = Clock::kForever);
+  void RunFor(std::int64_t ms);
+  // Serves until Terminate.
+  void Run();
+  void Terminate();
+  bool Terminated() const;
+
+  std::int64_t NextDueMs() const;
+  bool HasQueued() const;
+
+  // Called from any thread after something was posted or a due time changed (GUI integration).
+  std::function<void()> OnWake;
+
+ private:
+  struct Item {
+    std::function<void()> fn;
+    std::function<void()> abandon;
+  };
+  bool RunDueSource();
+
+  Clock& clock_;
+  const std::thread::id uiThread_;
+  mutable std::mutex m_;
+  std::deque<Item> queue_;
+  std::vector<Source*> sources_;
+  bool terminated_ = false;
+  std::uint64_t wakeups_ = 0;
+};
+
+// Runs fn under the program's top-level catch: an exception is shown in a message box and the
+// program goes on.
+void Guarded(const std::function<void()>& fn);
+
+}  // namespace plat

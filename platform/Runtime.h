@@ -1,0 +1,59 @@
+#pragma once
+// The application object: the clock, the UI loop and the message boxes of this process. The
+// thread that creates it is the UI thread.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
+
+namespace plat {
+
+class Runtime {
+ public:
+  Runtime(std::unique_ptr<Clock> clock, std::unique_ptr<IDialogs> dialogs);
+  virtual ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime& Current();
+  static Runtime* TryCurrent();
+
+  Clock& GetClock() { return *clock_; }
+  EventLoop& Loop() { return *loop_; }
+  IDialogs& Dialogs() { return *dialogs_; }
+  void SetDialogs(std::unique_ptr<IDialogs> d) { dialogs_ = std::move(d); }
+
+  // Worker threads of the platform (threads, tasks) count themselves in and out, so that the
+  // runtime can wait for them before it goes.
+  void WorkerStarted();
+  void WorkerEnded();
+  int LiveWorkers() const;
+  // Waits (in real time) until no worker runs; false when some still run after realMs.
+  bool WaitWorkers(int realMs);
+
+ private:
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<IDialogs> dialogs_;
+  std::unique_ptr<EventLoop> loop_;
+  Runtime* previous_;
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  int workers_ = 0;
+};
+
+// Virtual time and headless message boxes.
+class TestRuntime : public Runtime {
+ public:
+  TestRuntime();
+  HeadlessDialogs& Headless() { return static_cast<HeadlessDialogs&>(Dialogs()); }
+};
+
+// Shorthands for the current runtime's clock.
+std::int64_t NowMs();
+void Sleep(std::int64_t ms);
+
+}  // namespace plat

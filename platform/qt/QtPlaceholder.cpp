@@ -1,0 +1,2 @@
+// The Qt window comes here.
+namespace plat::qt {}
