@@ -1,0 +1,65 @@
+#include "platform/qt/QtLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+namespace plat::qt {
+
+LoopBridge::LoopBridge(EventLoop& loop, QObject* parent)
+    : QObject(parent), loop_(loop), shared_(std::make_shared<Shared>()) {
+  shared_->self = this;
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &LoopBridge::Serve);
+  // Called from any thread: only ask the Qt thread to serve, once until it has.
+  loop_.OnWake = [shared = shared_] {
+    if (shared->pending.exchange(true)) return;
+    std::lock_guard lk(shared->m);
+    if (shared->self)
+      QMetaObject::invokeMethod(
+          shared->self, [self = shared->self] { self->Serve(); }, Qt::QueuedConnection);
+  };
+  // Whatever was posted before the bridge existed.
+  shared_->pending = true;
+  QMetaObject::invokeMethod(this, &LoopBridge::Serve, Qt::QueuedConnection);
+}
+
+LoopBridge::~LoopBridge() {
+  loop_.OnWake = nullptr;
+  std::lock_guard lk(shared_->m);
+  shared_->self = nullptr;
+}
+
+void LoopBridge::Serve() {
+  shared_->pending = false;
+  if (loop_.Terminated()) {
+    timer_.stop();
+    emit LoopTerminated();
+    return;
+  }
+  // A closure may open a modal box whose nested loop calls Serve again; that is fine, the queue
+  // is taken one closure at a time.
+  const auto start = std::chrono::steady_clock::now();
+  while (loop_.ProcessOne()) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20)) {
+      // Let Qt paint and take input; come back for the rest.
+      if (!shared_->pending.exchange(true))
+        QMetaObject::invokeMethod(this, &LoopBridge::Serve, Qt::QueuedConnection);
+      break;
+    }
+  }
+  Rearm();
+}
+
+void LoopBridge::Rearm() {
+  const std::int64_t next = loop_.NextDueMs();
+  if (next == Clock::kForever) {
+    timer_.stop();
+    return;
+  }
+  const std::int64_t wait = std::clamp<std::int64_t>(next - loop_.GetClock().NowMs(), 0, INT_MAX);
+  timer_.start(static_cast<int>(wait));
+}
+
+}  // namespace plat::qt

@@ -1,2 +1,0 @@
-// The Qt window comes here.
-namespace plat::qt {}

@@ -1,0 +1,24 @@
+#pragma once
+// Helpers for driving Qt's loop in tests.
+
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+
+namespace qtest {
+
+// Runs Qt's loop until done() holds; gives up after a generous guard so that a fault fails the
+// test instead of hanging it. Returns done().
+inline bool SpinUntil(const std::function<bool()>& done, int guardMs = 20000) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(1);
+  QTimer::singleShot(guardMs, &loop, &QEventLoop::quit);
+  if (!done()) loop.exec();
+  return done();
+}
+
+}  // namespace qtest
