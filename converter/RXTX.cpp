@@ -1,0 +1,138 @@
+#include "converter/RXTX.h"
+
+#include "converter/Commands.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/Runtime.h"
+
+TRXTX::TRXTX(plat::TComponent* owner, TBTMethod* link, TOrlekBroadcaster* broadcaster)
+    : plat::TComponent(owner) {
+  Broadcaster = broadcaster;
+  if (Broadcaster) Broadcaster->Subscribe(this);
+  Connected = 0;
+  Init();
+  LinkFree = true;
+  BTMethod = link;
+}
+
+// Stays in the broadcaster's list, which has no unsubscribe; the broadcaster is owned by the same
+// window and goes with it.
+TRXTX::~TRXTX() = default;
+
+void TRXTX::Dispatch(TOrlekMessage&) {}
+
+TBTMethod& TRXTX::Method() {
+  if (!BTMethod) throw plat::Exception("The byte channel has no link");
+  return *BTMethod;
+}
+
+std::int32_t TRXTX::Write(const void* buf, std::int32_t count) {
+  Method().SendBuffer(buf, count);
+  return count;
+}
+
+std::int32_t TRXTX::Write(std::string_view word) {
+  return Write(word.data(), static_cast<std::int32_t>(word.size()));
+}
+
+std::int32_t TRXTX::Write(std::span<const std::uint8_t> bytes) {
+  return Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+std::int32_t TRXTX::Read(void* buf, std::int32_t count) {
+  return Method().ReceiveBuffer(buf, count, cmd::kReadTimeoutMs);
+}
+
+std::int32_t TRXTX::ReadOnce(void* buf, std::int32_t count) {
+  return Method().ReceiveOnce(buf, count, cmd::kReadOnceTimeoutMs);
+}
+
+void TRXTX::Purge() {
+  TBTMethod& m = Method();
+  const std::int64_t start = plat::NowMs();
+  std::int32_t dropped = 0;
+  std::uint8_t b = 0;
+  while (m.ReceiveBuffer(&b, 1, cmd::kPurgeTimeoutMs) == 1) {
+    if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs) break;
+  }
+}
+
+void TRXTX::HandleException(const std::exception& e) {
+  plat::ShowMessage(e.what());
+}
+
+void TRXTX::ReportError(const char* text, const std::int32_t counts[2]) {
+  if (!text) return;
+  if (text[0] == 'E') {
+    if (BTMethod) BTMethod->Connected = false;
+    plat::ShowMessage(
+        "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth "
+        "adapter.\n\nКонвертер не отвечает. Проверьте наличие питания, кабель COM порта, адаптер "
+        "Bluetooth\n\n\n" +
+        std::to_string(counts[0]) + " of/из " + std::to_string(counts[1]) + " Recieved/Получено");
+  }
+  if (text[0] == 'V') plat::ShowMessage("Verification error.\n\nОшибка верификации.\n\n\n");
+}
+
+void TRXTX::LockExchange() {
+  const std::thread::id me = std::this_thread::get_id();
+  if (holder_.load() == me) throw plat::Exception("The exchange lock is already held");
+  plat::Clock& clock = plat::Runtime::Current().GetClock();
+  for (;;) {
+    std::thread::id expected;
+    if (holder_.compare_exchange_strong(expected, me)) return;
+    clock.WaitUntil(plat::Clock::kForever, [this] { return holder_.load() == std::thread::id(); });
+  }
+}
+
+bool TRXTX::TryLockExchange() {
+  std::thread::id expected;
+  return holder_.compare_exchange_strong(expected, std::this_thread::get_id());
+}
+
+bool TRXTX::TryLockCommand() {
+  return claims_.load() == 0 && TryLockExchange();
+}
+
+void TRXTX::UnlockExchange() {
+  std::thread::id me = std::this_thread::get_id();
+  if (!holder_.compare_exchange_strong(me, std::thread::id())) return;
+  if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
+}
+
+void TRXTX::Claim() {
+  ++claims_;
+}
+
+void TRXTX::Unclaim() {
+  if (claims_.fetch_sub(1) <= 0) claims_ = 0;
+}
+
+bool TRXTX::SendLive(std::initializer_list<std::span<const std::uint8_t>> parts) {
+  if (Connected.load() == 0) return false;
+  TExchangeLock lock(*this, TExchangeLock::TMode::TryLive);
+  if (!lock.OwnsLock()) return false;
+  for (const auto& p : parts) Write(p);
+  return true;
+}
+
+TExchangeLock::TExchangeLock(TRXTX& link, TMode mode) : link_(link) {
+  switch (mode) {
+    case TMode::Wait:
+      link_.LockExchange();
+      owns_ = true;
+      break;
+    case TMode::TryLive:
+      owns_ = link_.TryLockExchange();
+      break;
+    case TMode::TryCommand:
+      owns_ = link_.TryLockCommand();
+      break;
+  }
+}
+
+void TExchangeLock::Unlock() {
+  if (!owns_) return;
+  owns_ = false;
+  link_.UnlockExchange();
+}

@@ -1,0 +1,154 @@
+// The settings-block part of Table: presets, backup, read, verified write and live sends.
+
+#include <array>
+#include <exception>
+#include <string>
+
+#include "converter/RXTX.h"
+#include "converter/Table_IAT_ECT_CORR.h"
+#include "converter/WriteTabToConverterThread.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/Runtime.h"
+
+void Table::InitSettings(TTextCallback onStatus, TTextCallback onDone) {
+  OnStatus = std::move(onStatus);
+  OnDone = std::move(onDone);
+  LoadPresetNewStandard();
+}
+
+void Table::BackupTab() {
+  TabBackup.Assign(Tab.Values());
+}
+
+void Table::RestoreTab() {
+  Tab.Assign(TabBackup.Values());
+}
+
+void Table::LoadPreset(std::size_t item) {
+  if (item == 0 || item >= kPresetItemCount) return;
+  cmd::TSettingsValues v{};
+  const auto& preset = kPresetValues[item - 1];
+  for (std::size_t i = 0; i < preset.size(); ++i) v[i] = preset[i];
+  v[GetTabSize() - 1] = 0;
+  Tab.Assign(v);
+}
+
+void Table::ApplyPresetItem(int item) {
+  if (item == static_cast<int>(kMinePresetItem))
+    RestoreTab();
+  else if (item > 0)
+    LoadPreset(static_cast<std::size_t>(item));
+}
+
+void Table::Status(std::string_view text) {
+  if (OnStatus) OnStatus(std::string(text));
+}
+
+void Table::Done(std::string_view text) {
+  if (OnDone) OnDone(std::string(text));
+}
+
+// The status toast is queued; the read then blocks the UI thread, so run the queue once first.
+void Table::GiveUiRepaint() {
+  if (plat::Runtime* rt = plat::Runtime::TryCurrent())
+    if (rt->Loop().OnUiThread()) rt->Loop().ProcessPending();
+}
+
+void Table::ReadFromConverter() {
+  if (!Link || Link->Connected.load() == 0) {
+    plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
+    return;
+  }
+  if (!Link->LinkFree.load()) {
+    plat::ShowMessage(std::string(kWaitDataloggerText));
+    return;
+  }
+  TExchangeLock lock(*Link, TExchangeLock::TMode::TryCommand);
+  if (!lock.OwnsLock()) {
+    plat::ShowMessage(std::string(TRXTX::kBusyText));
+    return;
+  }
+  try {
+    Status(kReadingText);
+    GiveUiRepaint();
+    Link->Purge();
+    Link->Write(cmd::kReadSettings);
+    std::array<std::uint8_t, cmd::kBlockImageSize> reply{};
+    const std::int32_t n = Link->Read(reply.data(), static_cast<std::int32_t>(reply.size()));
+    if (n < static_cast<std::int32_t>(reply.size()))
+      throw plat::Exception(std::string(kUpdateFirmwareText));
+    Tab.Assign(cmd::DecodeBlock(reply.data()));
+  } catch (const std::exception& e) {
+    lock.Unlock();
+    plat::ShowMessage(e.what());
+  }
+  lock.Unlock();
+  Done(kOkText);
+}
+
+void Table::WriteToConverter() {
+  if (!Link || Link->Connected.load() == 0) {
+    plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
+    return;
+  }
+  // Also refuses a second write while one runs: a running writer claims the link.
+  if (Link->Busy() || writeRunning_.load()) {
+    plat::ShowMessage(std::string(TRXTX::kBusyText));
+    return;
+  }
+  Link->Claim();
+  writeRunning_ = true;
+  try {
+    auto* writer = new TWriteTabToConverterThread(Link, OnDone, OnStatus, this);
+    writer->Start();
+  } catch (...) {
+    Link->Unclaim();
+    writeRunning_ = false;
+    throw;
+  }
+}
+
+void Table::WaitForWriter() {
+  plat::Runtime* rt = plat::Runtime::TryCurrent();
+  if (!rt) return;
+  while (writeRunning_.load()) {
+    if (rt->Loop().OnUiThread() && !rt->Loop().Terminated())
+      rt->Loop().RunUntil([this] { return !writeRunning_.load(); });
+    else
+      rt->GetClock().WaitUntil(plat::Clock::kForever, [this] { return !writeRunning_.load(); });
+  }
+}
+
+void Table::SendLive() {
+  if (!Link || Link->Connected.load() == 0) return;
+  TExchangeLock lock(*Link, TExchangeLock::TMode::TryLive);
+  if (!lock.OwnsLock()) return;
+  try {
+    // Everything that can fail comes before the word: a word without its payload would make the
+    // converter take the next command as that payload.
+    ControlsToSettings();
+    const cmd::TLowByteImage image = cmd::LowByteImage(Tab.Values());
+    Link->Write(cmd::kLiveLowBytes);
+    Link->Write(image);
+  } catch (const TWriterTextError& e) {
+    lock.Unlock();
+    const std::int32_t counts[2] = {0, static_cast<std::int32_t>(GetTabSize())};
+    Link->ReportError(e.what(), counts);
+  } catch (const std::exception& e) {
+    lock.Unlock();
+    Link->HandleException(e);
+  }
+}
+
+void Table::SendFiub(std::uint8_t value) {
+  if (!Link) return;
+  const std::uint8_t payload[1] = {value};
+  Link->SendLive({cmd::Bytes(cmd::kLiveBlock), payload});
+}
+
+bool Table::SendBlockLive() {
+  if (!Link) return false;
+  const cmd::TBlockImage image = cmd::BlockImage(Tab.Values());
+  return Link->SendLive({cmd::Bytes(cmd::kLiveBlock), image});
+}

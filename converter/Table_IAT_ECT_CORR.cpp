@@ -1,0 +1,11 @@
+#include "converter/Table_IAT_ECT_CORR.h"
+
+Table::Table(plat::TComponent* owner) : plat::TComponent(owner) {}
+
+// A settings writer still running uses this object and the byte channel: let it end first.
+Table::~Table() {
+  WaitForWriter();
+}
+
+// The MAF settings have no number boxes yet; nothing to take over.
+void Table::ControlsToSettings() {}
