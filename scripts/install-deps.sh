@@ -5,6 +5,7 @@ pkgs=(g++ cmake ninja-build make pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
       libbluetooth-dev libsdbus-c++-dev
+      gstreamer1.0-plugins-good
       xvfb xauth xdotool fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
