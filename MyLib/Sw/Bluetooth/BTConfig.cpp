@@ -1,0 +1,567 @@
+#include "MyLib/Sw/Bluetooth/BTConfig.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/Runtime.h"
+#include "platform/Thread.h"
+
+using plat::bt::EBluetooth;
+using plat::bt::TBluetoothDevicePtr;
+using plat::bt::TBluetoothSocketPtr;
+using plat::bt::TBytes;
+
+TRxStream RxStream;
+
+namespace {
+
+// Connection-log texts.
+const char kAttemptLine[] = "\n\n\nПопытка подключения/ Connection attempt#: ";
+const char kTryingLine[] = "\nПокдлючаюсь к:\nTrying to connect to: \n";
+const char kDeviceFound[] = "\n DEVICE FOUND: ";
+const char kSuccessRemembered[] = "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)";
+const char kAutosearch[] =
+    "\n\n Устройство не найдено, делаю автопоиск: \nDevice not found, trying to autosearch\n...";
+const char kSuccessAutosearch[] = "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)";
+const char kNotFound[] = "\n\nУСТРОЙСТВО НЕ НАЙДЕНО! \nDEVICE NOT FOUND! \n   :(";
+const char kNoPaired[] =
+    "\nНе найдено спаренных блютуз устройств!\n Not found paired bluetooth devices!";
+const char kReplyOk[] = "\nOK!";
+const char kReplyBad[] = "\nОШИБКА/FALSE!";
+const char kFirmware[] = "\nПрошивка/Firmvare V:";
+const char kGetServicesError[] = "\n\n  GetServices_exception: \n";
+const char kConnectError[] = "\n ConnectionToAddress_exception:\n ";
+const char kPowerHint[] =
+    "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n Please "
+    "check power supply of the device or  try to restart Bluetooth adater";
+const char kDrainEndless[] =
+    "\nУстройство не прекращает передачу, пропускаю/ Device keeps sending, skipped";
+
+const std::uint8_t kStopWord[] = {'f', 'i', 'u', 's'};
+const std::uint8_t kIdentifyWord[] = {'f', 'i', 'u', 's', 'f', 'i', 'u', 'v'};
+const std::uint8_t kLogStartWord[] = {'f', 'i', 'u', 's', 'f', 'i', 'u', 'l'};
+
+// The task whose body runs on this thread, for the cancel checks of the search.
+thread_local const plat::TTask* tCurrentTask = nullptr;
+
+plat::Clock& TheClock() {
+  return plat::Runtime::Current().GetClock();
+}
+
+std::string Hex(unsigned value, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, value);
+  return buf;
+}
+
+std::string UuidLine(const plat::bt::TBluetoothService& s) {
+  const plat::bt::TGUID& g = s.UUID;
+  std::string line = s.Name + "\nUUID: '" + Hex(g.D1, 8) + " " + Hex(g.D2, 4) + " " + Hex(g.D3, 4) +
+                     " " + Hex(g.D4[0], 2) + Hex(g.D4[1], 2) + " ";
+  for (int i = 2; i < 8; ++i) line += Hex(g.D4[i], 2);
+  return line + "'\n";
+}
+
+TBluetoothSocketPtr NeedSocket(const TGuarded<TBluetoothSocketPtr>& s) {
+  TBluetoothSocketPtr sock = s.load();
+  if (!sock) throw EBluetooth("Socket is not connected");
+  return sock;
+}
+
+}  // namespace
+
+// ---- receive buffer
+
+std::int64_t TRxStream::RxReadPos() const {
+  std::lock_guard lk(m_);
+  return readPos_;
+}
+
+std::int64_t TRxStream::RxWritePos() const {
+  std::lock_guard lk(m_);
+  return writePos_;
+}
+
+std::int64_t TRxStream::Unread() const {
+  std::lock_guard lk(m_);
+  return writePos_ - readPos_;
+}
+
+void TRxStream::Append(const std::uint8_t* data, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lk(m_);
+  // Bytes handed out are never needed again: drop them once they are the larger part.
+  const std::size_t consumed = static_cast<std::size_t>(readPos_ - base_);
+  if (consumed >= 4096 && consumed * 2 >= data_.size()) {
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(consumed));
+    base_ = readPos_;
+  }
+  data_.insert(data_.end(), data, data + n);
+  writePos_ += static_cast<std::int64_t>(n);
+}
+
+int TRxStream::Take(std::uint8_t* buf, int count) {
+  if (count <= 0) return 0;
+  std::lock_guard lk(m_);
+  const std::int64_t n = std::min<std::int64_t>(count, writePos_ - readPos_);
+  if (n > 0) std::memcpy(buf, data_.data() + (readPos_ - base_), static_cast<std::size_t>(n));
+  if (n == count) readPos_ += n;
+  return static_cast<int>(n);
+}
+
+// ---- link object
+
+TBTMethod::TBTMethod(plat::TComponent* owner, TOrlekBroadcaster* broadcaster,
+                     std::shared_ptr<plat::bt::IBluetoothBackend> backend)
+    : plat::TComponent(owner), Broadcaster(broadcaster) {
+  // The adapter component belongs to the link object, so that it outlives the search tasks
+  // that the destructor waits for.
+  Bluetooth =
+      backend ? new plat::bt::TBluetooth(this, std::move(backend)) : new plat::bt::TBluetooth(this);
+  try {
+    Bluetooth->SetEnabled(true);
+  } catch (const plat::Exception& e) {
+    plat::ShowMessage(e.Message());
+  }
+}
+
+TBTMethod::~TBTMethod() {
+  Shutdown();
+}
+
+void TBTMethod::AddAcceptedId(std::int32_t id) {
+  AcceptedIds.push_back(id);
+}
+
+std::int32_t TBTMethod::GetReceivedReplyLen() const {
+  return ReceivedReplyLen;
+}
+
+std::int32_t TBTMethod::GetDeviceId() const {
+  return ReplyBuf[0] + 256 * ReplyBuf[1];
+}
+
+// ---- byte transport
+
+void TBTMethod::SendBuffer(const void* buf, int count) {
+  const auto* p = static_cast<const std::uint8_t*>(buf);
+  TBytes data(p, p + std::max(count, 0));
+  NeedSocket(Socket)->SendData(data);
+}
+
+int TBTMethod::ReceiveBuffer(void* buf, int count, int timeoutMs) {
+  if (count <= 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(buf);
+  if (RxStream.Unread() >= count) return RxStream.Take(out, count);
+  plat::TStopwatch watch = plat::TStopwatch::StartNew(TheClock());
+  // The time-out bounds one pull: bytes that keep coming keep the call going.
+  while (RxStream.Unread() < count) {
+    const TBytes got = NeedSocket(Socket)->ReceiveData(timeoutMs);
+    RxStream.Append(got.data(), got.size());
+    if (watch.ElapsedMilliseconds() >= timeoutMs) break;
+    watch.Start();
+  }
+  return RxStream.Take(out, count);
+}
+
+int TBTMethod::ReceiveOnce(void* buf, int count, int timeoutMs) {
+  const TBytes got = NeedSocket(Socket)->ReceiveData(timeoutMs);
+  if (got.empty()) return 0;
+  const std::size_t n =
+      std::min<std::size_t>(got.size(), static_cast<std::size_t>(std::max(count, 0)));
+  if (n > 0) std::memcpy(buf, got.data(), n);
+  return static_cast<int>(got.size());
+}
+
+// ---- reports (UI thread)
+
+void TBTMethod::PostLogText() {
+  TBroadcastMessage msg;
+  msg.Msg = msgStatusText;
+  msg.Text = LogText;
+  if (Broadcaster) Broadcaster->Broadcast(&msg);
+}
+
+void TBTMethod::PublishMessageText() {
+  LogText = MessageText;
+  PostLogText();
+}
+
+void TBTMethod::PublishNoPairedDevices() {
+  LogText += kNoPaired;
+  PostLogText();
+}
+
+void TBTMethod::PostConnected() {
+  TOrlekMessage msg(msgConnected);
+  if (Broadcaster) Broadcaster->Broadcast(&msg);
+}
+
+void TBTMethod::Report(void (TBTMethod::*report)()) {
+  CheckCancel();
+  // Once the link object is going, a report that still reaches the UI thread posts nothing:
+  // its receivers may be gone already.
+  plat::TThread::Synchronize(nullptr, [this, report] {
+    if (!closing_) (this->*report)();
+  });
+  CheckCancel();
+}
+
+// ---- cancel marks
+
+bool TBTMethod::CancelRequested() const {
+  return closing_ || (tCurrentTask && tCurrentTask->CancelRequested());
+}
+
+void TBTMethod::CheckCancel() const {
+  if (CancelRequested()) throw plat::EOperationCancelled();
+}
+
+void TBTMethod::Pause(std::int64_t ms) {
+  const plat::TTask* me = tCurrentTask;
+  plat::Clock& clock = TheClock();
+  clock.WaitUntil(clock.Deadline(ms),
+                  [this, me] { return closing_.load() || (me && me->CancelRequested()); });
+  CheckCancel();
+}
+
+// ---- tasks
+
+plat::ITask TBTMethod::MakeTask(void (TBTMethod::*body)()) {
+  auto self = std::make_shared<std::atomic<const plat::TTask*>>(nullptr);
+  plat::ITask task = plat::TTask::Create([this, body, self] {
+    tCurrentTask = self->load();
+    struct Leave {
+      ~Leave() { tCurrentTask = nullptr; }
+    } leave;
+    (this->*body)();
+  });
+  self->store(task.get());
+  return task;
+}
+
+plat::ITask TBTMethod::GetConnectTask() const {
+  std::lock_guard lk(searchMutex_);
+  return ConnectTask;
+}
+
+plat::ITask TBTMethod::GetWatchdogTask() const {
+  std::lock_guard lk(searchMutex_);
+  return WatchdogTask;
+}
+
+void TBTMethod::StartConnectTask() {
+  ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only();
+}
+
+void TBTMethod::ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only() {
+  std::lock_guard lk(searchMutex_);
+  if (closing_) return;
+  if (searchAlive_) {
+    // One search at a time. When its connect task has just ended and the watchdog has not yet
+    // looked, make sure the watchdog goes on even if it finds the link connected.
+    if (ConnectTask && ConnectTask->BodyEnded()) restartWanted_ = true;
+    return;
+  }
+  // A cancelled connect task that is still finishing its step keeps the socket and the log.
+  if (ConnectTask && !ConnectTask->BodyEnded()) return;
+  searchAlive_ = true;
+  restartWanted_ = false;
+  try {
+    ConnectTask = MakeTask(&TBTMethod::ConnectTaskProc);
+    lastConnectStartMs_ = TheClock().NowMs();
+    ConnectTask->Start();
+    WatchdogTask = MakeTask(&TBTMethod::WatchdogTaskProc);
+    WatchdogTask->Start();
+  } catch (...) {
+    searchAlive_ = false;
+    throw;
+  }
+}
+
+void TBTMethod::CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only() {
+  std::lock_guard lk(searchMutex_);
+  if (closing_) return;
+  ConnectTask = MakeTask(&TBTMethod::ConnectTaskProc);
+  lastConnectStartMs_ = TheClock().NowMs();
+  ConnectTask->Start();
+}
+
+void TBTMethod::CancelTasks() {
+  std::lock_guard lk(searchMutex_);
+  if (WatchdogTask) WatchdogTask->Cancel();
+  if (ConnectTask) ConnectTask->Cancel();
+}
+
+void TBTMethod::CloseSocketIfAny() {
+  if (TBluetoothSocketPtr s = Socket.load()) s->Close();
+}
+
+void TBTMethod::Shutdown() {
+  closing_ = true;
+  CancelTasks();
+  try {
+    CloseSocketIfAny();  // wakes a receive blocked on it
+  } catch (const std::exception&) {
+  }
+  plat::Runtime* rt = plat::Runtime::TryCurrent();
+  if (!rt) return;
+  rt->GetClock().Notify();
+  const plat::ITask connect = GetConnectTask();
+  const plat::ITask watchdog = GetWatchdogTask();
+  auto ended = [connect, watchdog] {
+    return (!connect || connect->BodyEnded()) && (!watchdog || watchdog->BodyEnded());
+  };
+  if (ended()) return;
+  // A task may wait for the UI thread in a report: serve the loop while waiting for it.
+  if (rt->Loop().OnUiThread() && rt->Loop().RunUntil(ended)) return;
+  rt->GetClock().WaitUntil(plat::Clock::kForever, ended);
+}
+
+void TBTMethod::WatchdogTaskProc() {
+  const plat::TTask* me = tCurrentTask;
+  plat::Clock& clock = TheClock();
+  auto stop = [this, me] { return closing_.load() || (me && me->CancelRequested()); };
+  struct Alive {
+    TBTMethod* link;
+    ~Alive() {
+      link->searchAlive_ = false;
+      TheClock().Notify();
+    }
+  } alive{this};
+  for (;;) {
+    const plat::ITask task = GetConnectTask();
+    // Block until the connect task ends; no polling.
+    if (task) clock.WaitUntil(plat::Clock::kForever, [&] { return task->BodyEnded() || stop(); });
+    if (stop()) return;
+    // A connect task cancelled by someone else ends the search as well.
+    if (task && task->Status() == plat::TTaskStatus::Canceled) return;
+    std::int64_t due;
+    {
+      std::lock_guard lk(searchMutex_);
+      if (Connected && !restartWanted_) {
+        searchAlive_ = false;
+        return;
+      }
+      due = lastConnectStartMs_ + kRestartGapMs;
+    }
+    // A connect task that ended at once is not restarted at once.
+    if (clock.NowMs() < due) clock.WaitUntil(due, stop);
+    std::lock_guard lk(searchMutex_);
+    if (stop()) return;
+    if (task) task->Cancel();
+    restartWanted_ = false;
+    ConnectTask = MakeTask(&TBTMethod::ConnectTaskProc);
+    lastConnectStartMs_ = clock.NowMs();
+    ConnectTask->Start();
+  }
+}
+
+void TBTMethod::ConnectTaskProc() {
+  if (Connected) {
+    try {
+      CloseSocketIfAny();
+    } catch (...) {
+    }
+  }
+  Connected = false;
+  TheClock().Notify();
+  try {
+    while (RunPass() == PassEnd::NextPass) {
+    }
+  } catch (const plat::Exception&) {
+    // Ends the task quietly; the watchdog starts the next one.
+  }
+}
+
+TBTMethod::PassEnd TBTMethod::RunPass() {
+  CheckCancel();
+  MessageText = kAttemptLine + std::to_string(AttemptNo.load());
+  Report(&TBTMethod::PublishMessageText);
+  ++AttemptNo;
+  GetPairedDevices();
+  if (!PairedDevices || PairedDevices->empty()) {
+    Report(&TBTMethod::PublishNoPairedDevices);
+    Pause(5000);
+    return PassEnd::EndTask;
+  }
+  TargetAddress = DeviceAddress.load();
+  MessageText += kTryingLine + TargetAddress;
+  Report(&TBTMethod::PublishMessageText);
+  for (int i = 0; i < static_cast<int>(PairedDevices->size()); ++i) {
+    CheckCancel();
+    const TBluetoothDevicePtr dev = DeviceAt(i);
+    if (dev->Address() != TargetAddress) continue;
+    LogText += kDeviceFound + dev->DeviceName() + " " + dev->Address();
+    Report(&TBTMethod::PostLogText);
+    if (TryConnectServices_Br_Not_Equal_0_Check_Only(i)) return FinishPass(i, kSuccessRemembered);
+  }
+  LogText += kAutosearch;
+  Report(&TBTMethod::PostLogText);
+  for (int i = 0; i < static_cast<int>(PairedDevices->size()); ++i) {
+    CheckCancel();
+    if (TryConnectServices_Br_Not_Equal_0_Check_Only(i)) return FinishPass(i, kSuccessAutosearch);
+  }
+  LogText += kNotFound;
+  Report(&TBTMethod::PostLogText);
+  Pause(2000);
+  return PassEnd::NextPass;
+}
+
+TBTMethod::PassEnd TBTMethod::FinishPass(int index, const char* successLine) {
+  // A short reply from older firmware connects all the same, without the success line.
+  if (ReceivedReplyLen == ExpectedReplyLen) {
+    LogText += successLine;
+    Report(&TBTMethod::PostLogText);
+  }
+  Connected = true;
+  DeviceAddress.store(DeviceAt(index)->Address());
+  TheClock().Notify();
+  Report(&TBTMethod::PostConnected);
+  return PassEnd::Connected;
+}
+
+plat::bt::TBluetoothDeviceList* TBTMethod::GetPairedDevices() {
+  try {
+    if (!Bluetooth->StateConnected()) return nullptr;
+    Bluetooth->DiscoverDevices(2000);
+    Bluetooth->SocketTimeout = 2000;
+    plat::bt::TBluetoothDeviceList* list = Bluetooth->PairedDevices();
+    if (!list) return nullptr;
+    PairedDevices = list;
+    return list;
+  } catch (const plat::EOperationCancelled&) {
+    throw;
+  } catch (const plat::ELoopStopped&) {
+    throw;
+  } catch (const plat::Exception& e) {
+    if (!closing_) plat::ShowMessage(e.Message());
+    return nullptr;
+  }
+}
+
+TBluetoothDevicePtr TBTMethod::DeviceAt(int index) const {
+  if (!PairedDevices || index < 0 || index >= static_cast<int>(PairedDevices->size()) ||
+      !(*PairedDevices)[static_cast<std::size_t>(index)])
+    throw plat::Exception("List index out of bounds (" + std::to_string(index) + ")");
+  return (*PairedDevices)[static_cast<std::size_t>(index)];
+}
+
+plat::bt::TBluetoothSocketPtr TBTMethod::CreateDeviceSocket(plat::bt::TBluetoothDevice* device,
+                                                            plat::bt::TGUID service, bool secure) {
+  Socket.store(nullptr);
+  TBluetoothSocketPtr s = Bluetooth->CreateClientSocket(device, service, secure);
+  Socket.store(s);
+  return s;
+}
+
+bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(int index) {
+  Services.reset();
+  plat::bt::TBluetoothServiceList list;
+  try {
+    list = DeviceAt(index)->GetServices();
+  } catch (const plat::EOperationCancelled&) {
+    throw;
+  } catch (const plat::ELoopStopped&) {
+    throw;
+  } catch (const plat::Exception& e) {
+    LogText += kGetServicesError + e.Message() + kPowerHint;
+    Report(&TBTMethod::PostLogText);
+    Pause(5000);
+    return false;
+  }
+  Services = std::move(list);
+  if (Services->empty()) return false;
+  LogText += "\n" + DeviceAt(index)->DeviceName();
+  Report(&TBTMethod::PostLogText);
+  for (const plat::bt::TBluetoothService& service : *Services) {
+    LogText += "\n" + UuidLine(service);
+    Report(&TBTMethod::PostLogText);
+    if (Hex(service.UUID.D1, 8) != "00001101") continue;
+    bool accepted = false;
+    try {
+      TBluetoothDevicePtr dev = DeviceAt(index);
+      TBluetoothSocketPtr socket = CreateDeviceSocket(dev.get(), service.UUID, false);
+      if (!socket) throw EBluetooth("Bluetooth is not enabled");
+      socket->Connect();
+      accepted = Identify();
+    } catch (const plat::EOperationCancelled&) {
+      CloseSocketIfAny();
+      throw;
+    } catch (const plat::ELoopStopped&) {
+      CloseSocketIfAny();
+      throw;
+    } catch (const plat::Exception& e) {
+      LogText += kConnectError + e.Message() + kPowerHint;
+      Report(&TBTMethod::PostLogText);
+      Pause(5000);
+      break;
+    }
+    if (accepted) return true;
+    CloseSocketIfAny();
+  }
+  CloseSocketIfAny();
+  return false;
+}
+
+bool TBTMethod::Identify() {
+  plat::Clock& clock = TheClock();
+  std::uint8_t drained = 0;
+  // Quiet the line: one stop word, and one more for every byte that still comes.
+  SendBuffer(kStopWord, 4);
+  const std::int64_t drainStart = clock.NowMs();
+  for (int rounds = 0;;) {
+    CheckCancel();
+    if (ReceiveBuffer(&drained, 1, 500) == 0) break;
+    // A device that streams without pause is not a converter waiting for its stop word.
+    if (++rounds >= kDrainMaxRounds || clock.NowMs() - drainStart >= kDrainMaxMs) {
+      LogText += kDrainEndless;
+      Report(&TBTMethod::PostLogText);
+      return false;
+    }
+    SendBuffer(kStopWord, 4);
+  }
+
+  const int expected = ExpectedReplyLen;
+  const int want = std::clamp(expected, 0, static_cast<int>(ReplyBuf.size()));
+  std::vector<std::uint8_t> reply(std::max<std::size_t>(9, static_cast<std::size_t>(want)));
+  std::memcpy(reply.data(), kIdentifyWord, sizeof kIdentifyWord);
+  SendBuffer(reply.data(), 8);
+  const int n = ReceiveBuffer(reply.data(), want, 1000);
+  ReceivedReplyLen = n;
+  const char* mark = n == expected ? kReplyOk : kReplyBad;
+  MessageText += mark;
+  LogText += mark;
+  for (int i = 0; i < n; ++i)
+    ReplyBuf[static_cast<std::size_t>(i)] = reply[static_cast<std::size_t>(i)];
+  Report(&TBTMethod::PostLogText);
+
+  const int len = ReceivedReplyLen;
+  const bool shortReply = len == 1 || len == 2;
+  std::uint8_t firmware = 0;
+  if (shortReply) {
+    firmware = ReplyBuf[0];
+  } else {
+    const std::int32_t id = GetDeviceId();
+    const bool known = std::find(AcceptedIds.begin(), AcceptedIds.end(), id) != AcceptedIds.end();
+    if (len == 0 || !known) return false;
+    firmware = ReplyBuf[2];
+  }
+  LogText += kFirmware + std::to_string(firmware / 10) + "." + std::to_string(firmware % 10);
+  Report(&TBTMethod::PostLogText);
+
+  const bool resumeLog = LogRestartPending && LogRunning;
+  if (resumeLog) SendBuffer(kLogStartWord, 8);
+  if (shortReply) {
+    LogRestartPending = false;
+  } else if (resumeLog) {
+    Pause(300);
+    LogRestartPending = false;
+  }
+  clock.Notify();
+  return true;
+}

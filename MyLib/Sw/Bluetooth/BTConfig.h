@@ -1,0 +1,180 @@
+#pragma once
+// The Bluetooth link: the search for the paired converter (connect task and watchdog), the
+// identify handshake, the connection log and the byte transport over the client socket.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
+#include "platform/Component.h"
+#include "platform/Task.h"
+#include "platform/bluetooth/Bluetooth.h"
+
+// A value shared between threads that is too big for an atomic; load and store copy it under a
+// lock, so no reader ever sees it half written.
+template <class T>
+class TGuarded {
+ public:
+  TGuarded() = default;
+  explicit TGuarded(T v) : v_(std::move(v)) {}
+  T load() const {
+    std::lock_guard lk(m_);
+    return v_;
+  }
+  void store(T v) {
+    std::lock_guard lk(m_);
+    v_ = std::move(v);
+  }
+  T exchange(T v) {
+    std::lock_guard lk(m_);
+    std::swap(v_, v);
+    return v;
+  }
+
+ private:
+  mutable std::mutex m_;
+  T v_{};
+};
+
+// The process-wide receive buffer: every byte ReceiveBuffer pulls from a socket, in arrival
+// order, across all connections. Only ReceiveBuffer takes bytes out; nothing ever clears it.
+class TRxStream {
+ public:
+  // Bytes handed out so far, and the end of the stored bytes (absolute positions).
+  std::int64_t RxReadPos() const;
+  std::int64_t RxWritePos() const;
+  std::int64_t Unread() const;
+
+  void Append(const std::uint8_t* data, std::size_t n);
+  // Copies up to count unread bytes into buf; consumes them only when there were count.
+  int Take(std::uint8_t* buf, int count);
+
+ private:
+  mutable std::mutex m_;
+  std::vector<std::uint8_t> data_;  // holds the bytes from base_ on
+  std::int64_t base_ = 0;
+  std::int64_t readPos_ = 0;
+  std::int64_t writePos_ = 0;
+};
+
+extern TRxStream RxStream;
+
+class TBTMethod : public plat::TComponent {
+ public:
+  // backend: for tests, the Bluetooth backend to use instead of the environment's choice.
+  TBTMethod(plat::TComponent* owner, TOrlekBroadcaster* broadcaster,
+            std::shared_ptr<plat::bt::IBluetoothBackend> backend = nullptr);
+  // Ends a running search first (see Shutdown).
+  ~TBTMethod() override;
+
+  // Converter ids accepted from a full identify reply; filled once at start, before any search.
+  std::vector<std::int32_t> AcceptedIds;
+  // The serial-port client socket. Other parts close it with `if (auto s = Socket.load())
+  // s->Close();`, which also wakes a receive blocked on it.
+  TGuarded<plat::bt::TBluetoothSocketPtr> Socket;
+  // The paired devices of the last successful query; the list belongs to Bluetooth.
+  plat::bt::TBluetoothDeviceList* PairedDevices = nullptr;
+  // The adapter component, enabled at construction.
+  plat::bt::TBluetooth* Bluetooth = nullptr;
+  // Services of the device being tried; empty while none were fetched.
+  std::optional<plat::bt::TBluetoothServiceList> Services;
+  // The connection log of the current pass, and the text of the pass (connect code only).
+  std::string LogText;
+  // Address of the device that connected last, tried first by each pass.
+  TGuarded<std::string> DeviceAddress{std::string("UNKNOWN_ADDRESS")};
+  TOrlekBroadcaster* const Broadcaster;
+  std::atomic<std::int32_t> AttemptNo{1};
+  std::string MessageText;
+  std::string TargetAddress;
+  // Set by the data log when its link is lost; cleared after an identify resumed the log.
+  std::atomic<bool> LogRestartPending{false};
+  std::atomic<bool> LogRunning{false};
+  // The last identify reply: converter id (low byte first) and firmware byte, or the firmware
+  // byte alone from older firmware. Zero before the first reply.
+  std::array<std::atomic<std::uint8_t>, 257> ReplyBuf{};
+  std::atomic<std::int32_t> ExpectedReplyLen{0};
+  std::atomic<std::int32_t> ReceivedReplyLen{0};
+  std::atomic<bool> Connected{false};
+
+  void AddAcceptedId(std::int32_t id);
+  std::int32_t GetReceivedReplyLen() const;
+  // Converter id of the last identify reply (0 to 65535).
+  std::int32_t GetDeviceId() const;
+
+  // Byte transport over Socket. Errors of the socket pass to the caller; without a socket they
+  // raise the error of a closed one.
+  void SendBuffer(const void* buf, int count);
+  // The next count bytes of the receive buffer, pulling from the socket while fewer are there
+  // and the last pull took less than timeoutMs. Consumes them only when all count came.
+  int ReceiveBuffer(void* buf, int count, int timeoutMs);
+  // One pull past the receive buffer; returns how many bytes it brought (may exceed count).
+  int ReceiveOnce(void* buf, int count, int timeoutMs);
+
+  // Starts a search unless one is alive.
+  void StartConnectTask();
+  void ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only();
+  void CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
+  // Cancels the watchdog, then the connect task; both bodies end at their next check.
+  void CancelTasks();
+  // Cancels the search, closes the socket and waits until both task bodies have ended, serving
+  // the UI loop meanwhile so that a report in progress can finish. UI thread only.
+  void Shutdown();
+  // A search runs: set when one starts, cleared when its watchdog ends.
+  bool SearchAlive() const { return searchAlive_; }
+  plat::ITask GetConnectTask() const;
+  plat::ITask GetWatchdogTask() const;
+
+  // Task bodies.
+  void ConnectTaskProc();
+  void WatchdogTaskProc();
+  // The paired devices if the adapter is on and answers, else null (PairedDevices unchanged).
+  plat::bt::TBluetoothDeviceList* GetPairedDevices();
+  // Tries the serial-port services of the paired device at index; true when a converter on it
+  // was identified and accepted, with the socket left open in Socket.
+  bool TryConnectServices_Br_Not_Equal_0_Check_Only(int index);
+  plat::bt::TBluetoothSocketPtr CreateDeviceSocket(plat::bt::TBluetoothDevice* device,
+                                                   plat::bt::TGUID service, bool secure);
+
+  // Connection-log reports; they run on the UI thread.
+  void PostLogText();
+  void PublishMessageText();
+  void PublishNoPairedDevices();
+  void PostConnected();
+
+  // Longest identify drain before the device is given up as one that never stops sending.
+  static constexpr int kDrainMaxRounds = 512;
+  static constexpr std::int64_t kDrainMaxMs = 5000;
+  // Least time between two starts of a connect task by the watchdog.
+  static constexpr std::int64_t kRestartGapMs = 500;
+
+ private:
+  enum class PassEnd { NextPass, EndTask, Connected };
+  PassEnd RunPass();
+  PassEnd FinishPass(int index, const char* successLine);
+  bool Identify();
+  plat::bt::TBluetoothDevicePtr DeviceAt(int index) const;
+  void CloseSocketIfAny();
+  // Runs a report on the UI thread and waits for it; raises the cancel error when the search
+  // was cancelled.
+  void Report(void (TBTMethod::*report)());
+  bool CancelRequested() const;
+  void CheckCancel() const;
+  // A pause on the program's clock that ends early when the search is cancelled.
+  void Pause(std::int64_t ms);
+  plat::ITask MakeTask(void (TBTMethod::*body)());
+
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> searchAlive_{false};
+  // A start came while the connect task had ended and the watchdog had not yet decided.
+  bool restartWanted_ = false;
+  std::int64_t lastConnectStartMs_ = 0;
+  mutable std::mutex searchMutex_;  // guards the task handles and the search state
+  plat::ITask ConnectTask;
+  plat::ITask WatchdogTask;
+};
