@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "emulator/Converter.h"
+
+using emu::Bytes;
+using emu::Converter;
+
+namespace {
+
+Bytes B(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Sends the write word and the image one byte at a time, each answered at once.
+Bytes WriteBlock(Converter& c, const Bytes& image, std::int64_t t) {
+  c.Receive(B("fiusfiuw"), t);
+  Bytes echoes;
+  for (std::uint8_t b : image) {
+    c.Receive({b}, t);
+    const Bytes e = c.TakeOutput(t);
+    echoes.insert(echoes.end(), e.begin(), e.end());
+  }
+  return echoes;
+}
+
+}  // namespace
+
+TEST(FrameCrc, MatchesTheCheckValues) {
+  const Bytes digits = B("123456789");
+  EXPECT_EQ(emu::FrameCrc(digits.data(), digits.size()), 0xD9);
+  const Bytes zeros(18, 0);
+  EXPECT_EQ(emu::FrameCrc(zeros.data(), zeros.size()), 0x56);
+  const Bytes f = emu::MakeFrame({1, 0x0203, 3, 4, 5, 6, 7, 8, 9});
+  ASSERT_EQ(f.size(), 19u);
+  EXPECT_EQ(f[2], 0x03);  // little-endian words
+  EXPECT_EQ(f[3], 0x02);
+  EXPECT_EQ(f[18], emu::FrameCrc(f.data(), 18));
+}
+
+TEST(Identify, AnswersTheConfiguredReplyToTheIdentifyWordOnly) {
+  struct Case {
+    const char* name;
+    Bytes reply;
+  };
+  const Case cases[] = {{"full", {0x04, 0x00, 0x11}},
+                        {"one byte", {0x0F}},
+                        {"two bytes", {0x11, 0x22}},
+                        {"silent", {}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Converter c;
+    c.SetIdentifyReply(k.reply);
+    c.Receive(B("fius"), 0);
+    EXPECT_TRUE(c.TakeOutput(0).empty());
+    c.Receive(B("fiusfiuv"), 0);
+    EXPECT_EQ(c.TakeOutput(0), k.reply);
+    EXPECT_EQ(c.NextOutputMs(), emu::kNever);
+    EXPECT_EQ(c.Received(), B("fiusfiusfiuv"));
+    EXPECT_EQ(c.Words(), (std::vector<std::string>{"fius", "fiusfiuv"}));
+  }
+}
+
+TEST(Identify, IdIsSentLowByteFirst) {
+  Converter c;
+  c.SetIdentify(0x1234, 0x11);
+  c.Receive(B("fiusfiuv"), 0);
+  EXPECT_EQ(c.TakeOutput(0), (Bytes{0x34, 0x12, 0x11}));
+}
+
+TEST(Stream, KeepsSendingFramesUntilTheStopWordThenFinishesTheFrameOnTheWire) {
+  Converter c;
+  c.StartStreaming(0);  // frames every 20 ms
+  EXPECT_EQ(c.NextOutputMs(), 20);
+  EXPECT_EQ(c.TakeOutput(45).size(), 2u * emu::kFrameSize);
+  c.Receive(B("fius"), 100);
+  const Bytes rest = c.TakeOutput(100);
+  // Frames of 60, 80 and 100 ms, and the one being sent when the word came.
+  ASSERT_EQ(rest.size(), 4u * emu::kFrameSize);
+  for (std::size_t i = 0; i < rest.size(); i += emu::kFrameSize)
+    EXPECT_EQ(rest[i + 18], emu::FrameCrc(&rest[i], 18));
+  EXPECT_FALSE(c.Streaming());
+  EXPECT_EQ(c.NextOutputMs(), emu::kNever);
+  EXPECT_TRUE(c.TakeOutput(10000).empty());
+}
+
+TEST(Stream, StartsOnTheLogWordAndStopsOnAnEightByteWord) {
+  Converter c;
+  c.Receive(B("fiusfiul"), 0);
+  EXPECT_TRUE(c.Streaming());
+  EXPECT_EQ(c.TakeOutput(20).size(), 19u);
+  c.Receive(B("fiusfiur"), 30);  // begins with the stop word
+  const Bytes out = c.TakeOutput(30);
+  EXPECT_EQ(out.size(), 19u + emu::kImageSize);
+  EXPECT_FALSE(c.Streaming());
+}
+
+TEST(Settings, ReadAnswersThe34ByteImageHighByteFirst) {
+  emu::Settings s = emu::kPresetNewStandard;
+  s[16] = -10;
+  Converter c(s);
+  c.Receive(B("fiusfiur"), 0);
+  const Bytes out = c.TakeOutput(0);
+  ASSERT_EQ(out.size(), 34u);
+  EXPECT_EQ(out[2], 0x03);  // 1000
+  EXPECT_EQ(out[3], 0xE8);
+  EXPECT_EQ(out[32], 0xFF);  // -10
+  EXPECT_EQ(out[33], 0xF6);
+  EXPECT_EQ(out, emu::SettingsImage(s));
+  EXPECT_EQ(Converter().GetSettings(), emu::kPresetOldStandard);
+}
+
+TEST(Settings, WriteEchoesEachByteThenSendsProgressOnTheClockThenStores) {
+  Converter c;  // old standard
+  emu::Settings next = emu::kPresetNewStandard;
+  next[16] = -10;
+  const Bytes image = emu::SettingsImage(next);
+  EXPECT_EQ(WriteBlock(c, image, 1000), image);
+  EXPECT_EQ(c.NextOutputMs(), 1010);
+  EXPECT_EQ(c.GetSettings(), emu::kPresetOldStandard);  // still storing
+  EXPECT_EQ(c.TakeOutput(1015), (Bytes{1}));
+  Bytes progress = c.TakeOutput(1170);
+  EXPECT_EQ(progress.size(), 16u);
+  EXPECT_EQ(progress.back(), 17);
+  EXPECT_EQ(c.GetSettings(), next);
+  c.Receive(B("fiusfiur"), 1200);
+  EXPECT_EQ(c.TakeOutput(1200), image);
+
+  const auto cmds = c.Commands();
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0].word, "fiusfiuw");
+  EXPECT_EQ(cmds[0].payload, image);
+}
+
+TEST(Settings, ReadDuringStoringIsAnsweredWhenStoringEnds) {
+  Converter c;
+  const Bytes image = emu::SettingsImage(emu::kPresetNewStandard);
+  WriteBlock(c, image, 0);
+  c.Receive(B("fiusfiur"), 50);
+  EXPECT_EQ(c.TakeOutput(169).size(), 16u);  // progress only
+  const Bytes out = c.TakeOutput(170);
+  ASSERT_EQ(out.size(), 1u + 34u);
+  EXPECT_EQ(Bytes(out.begin() + 1, out.end()), image);
+}
+
+TEST(Faults, EachFaultShowsOnTheWireAsConfigured) {
+  const Bytes image = emu::SettingsImage(emu::kPresetNewStandard);
+  struct Case {
+    const char* name;
+    emu::Faults f;
+    std::size_t echoes;  // echoes that match the byte sent
+    bool dropped;
+  };
+  emu::Faults missing, wrong, drop;
+  missing.echoFaultAt = 7, missing.echoFault = emu::EchoFault::Missing;
+  wrong.echoFaultAt = 7, wrong.echoFault = emu::EchoFault::Wrong;
+  drop.dropAtWriteByte = 7;
+  const Case cases[] = {{"missing echo", missing, 33, false},
+                        {"wrong echo", wrong, 33, false},
+                        {"link drop", drop, 7, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Converter c;
+    c.SetFaults(k.f);
+    c.Receive(B("fiusfiuw"), 0);
+    std::size_t good = 0;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+      c.Receive({image[i]}, 0);
+      const Bytes e = c.TakeOutput(0);
+      if (e == Bytes{image[i]}) ++good;
+      if (i == 7 && k.f.echoFault == emu::EchoFault::Missing) {
+        EXPECT_TRUE(e.empty());
+      }
+      if (i == 7 && k.f.echoFault == emu::EchoFault::Wrong) {
+        EXPECT_EQ(e, (Bytes{static_cast<std::uint8_t>(image[i] ^ 0xFF)}));
+      }
+    }
+    EXPECT_EQ(good, k.echoes);
+    EXPECT_EQ(c.LinkDropped(), k.dropped);
+    EXPECT_EQ(c.NextOutputMs(), k.dropped ? emu::kNever : 10);
+  }
+}
+
+TEST(Faults, SettingsReplyCanBeShortSilentOrDiffer) {
+  const Bytes image = emu::SettingsImage(emu::kPresetOldStandard);
+  {
+    Converter c;
+    emu::Faults f;
+    f.settingsReplyBytes = 33;
+    c.SetFaults(f);
+    c.Receive(B("fiusfiur"), 0);
+    EXPECT_EQ(c.TakeOutput(0), Bytes(image.begin(), image.begin() + 33));
+  }
+  {
+    Converter c;
+    emu::Faults f;
+    f.silentAfter = {"fiusfiur", "fiusfiuv"};
+    c.SetFaults(f);
+    c.Receive(B("fiusfiurfiusfiuv"), 0);
+    EXPECT_TRUE(c.TakeOutput(0).empty());
+    EXPECT_EQ(c.Words(), (std::vector<std::string>{"fiusfiur", "fiusfiuv"}));
+  }
+  {
+    Converter c;
+    emu::Faults f;
+    f.readbackIndex = 16;
+    f.readbackValue = -10;
+    c.SetFaults(f);
+    c.Receive(B("fiusfiur"), 0);
+    Bytes expect = image;
+    expect[32] = 0xFF, expect[33] = 0xF6;
+    EXPECT_EQ(c.TakeOutput(0), expect);
+    EXPECT_EQ(c.GetSettings(), emu::kPresetOldStandard);
+  }
+}
+
+TEST(Faults, AWriteLeftHalfWayIsAbandonedAfterASilence) {
+  Converter c;
+  c.Receive(B("fiusfiuw"), 0);
+  c.Receive({0x00, 0x1E}, 0);
+  c.Receive(B("fiusfiur"), 1000);
+  const Bytes out = c.TakeOutput(1000);
+  EXPECT_EQ(out.size(), 2u + 34u);
+  EXPECT_EQ(c.GetSettings(), emu::kPresetOldStandard);
+}
+
+TEST(Commands, RecordsEveryWordWithItsPayloadWhateverTheChunking) {
+  const Bytes image = emu::SettingsImage(emu::kPresetNewStandard);
+  const Bytes low17(17, 0xE8);
+  Bytes wire = Cat(B("fiub"), image);
+  wire = Cat(wire, Cat(B("fiub"), {0x66, 0xFF}));  // an offset byte that looks like 'f'
+  wire = Cat(wire, Cat(B("fiub"), {0x80}));
+  wire = Cat(wire, Cat(B("fiut"), low17));
+  wire = Cat(wire, Cat(B("fiuc"), {0x05, 0x01}));
+  wire = Cat(wire, Cat(B("fiug"), {0x00, 0xFF}));
+  wire = Cat(wire, B("fiukfiusfiugfiusfiuzfiusfiukfius"));
+  wire = Cat(wire, Cat({0x01, 0x02}, B("fiusfiuv")));  // noise before a word
+  const std::vector<emu::Command> expect = {
+      {"fiub", image, 0},  {"fiub", {0x66, 0xFF}, 0}, {"fiub", {0x80}, 0},
+      {"fiut", low17, 0},  {"fiuc", {0x05, 0x01}, 0}, {"fiug", {0x00, 0xFF}, 0},
+      {"fiuk", {}, 0},     {"fiusfiug", {}, 0},       {"fiusfiuz", {}, 0},
+      {"fiusfiuk", {}, 0}, {"fius", {}, 0},           {"", {0x01, 0x02}, 0},
+      {"fiusfiuv", {}, 0}};
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, wire.size()}) {
+    SCOPED_TRACE(chunk);
+    Converter c;
+    for (std::size_t i = 0; i < wire.size(); i += chunk)
+      c.Receive(Bytes(wire.begin() + static_cast<std::ptrdiff_t>(i),
+                      wire.begin() + static_cast<std::ptrdiff_t>(std::min(wire.size(), i + chunk))),
+                0);
+    EXPECT_EQ(c.Commands(), expect);
+    EXPECT_EQ(c.Received(), wire);
+    EXPECT_EQ(c.TakeOutput(0), (Bytes{0x04, 0x00, 0x11}));
+  }
+}
+
+TEST(Commands, AShortLivePayloadEndsAtASilence) {
+  Converter c;
+  c.Receive(Cat(B("fiub"), {0x07}), 0);
+  EXPECT_EQ(c.Commands().back().payload, (Bytes{0x07}));
+  c.Receive({0x09}, 0);  // no pause: still the same payload
+  c.Receive({0x0A}, 100);
+  const auto cmds = c.Commands();
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0].payload, (Bytes{0x07, 0x09}));
+  EXPECT_EQ(cmds[1], (emu::Command{"", {0x0A}, 0}));
+}
+
+TEST(Commands, AFixedPayloadSwallowsWhatFollowsLikeTheRealConverter) {
+  Converter c;
+  c.Receive(B("fiut"), 0);
+  c.Receive(B("fiusfiur"), 2000);
+  EXPECT_TRUE(c.TakeOutput(2000).empty());
+  EXPECT_EQ(c.Commands().back().payload, B("fiusfiur"));
+}
+
+TEST(Firmware, EachBlockIsRecordedAndAnswered) {
+  Converter c;
+  c.Receive(B("fiud"), 0);
+  const Bytes block = {0x00, 0x03, 0xAA, 0xBB, 0xCC};
+  c.Receive(Bytes(block.begin(), block.begin() + 3), 500);
+  EXPECT_TRUE(c.TakeOutput(500).empty());
+  c.Receive(Bytes(block.begin() + 3, block.end()), 500);
+  EXPECT_EQ(c.TakeOutput(500), (Bytes{0x11}));
+  c.SetFirmwareAnswer(0x22);
+  c.Receive(block, 1000);
+  EXPECT_EQ(c.TakeOutput(1000), (Bytes{0x22}));
+  EXPECT_EQ(c.Commands().back(), (emu::Command{"block", block, 0}));
+}
+
+TEST(Link, ANewLinkDropsQueuedOutputAndPartialWordsButKeepsSettings) {
+  Converter c;
+  const auto first = c.Connect(0);
+  c.Receive(B("fiusfiurfiu"), 0);
+  const auto second = c.Connect(10);
+  EXPECT_FALSE(c.LinkLive(first));
+  EXPECT_TRUE(c.LinkLive(second));
+  EXPECT_TRUE(c.TakeOutput(10).empty());
+  c.Receive(B("fiusfiuv"), 10);
+  EXPECT_EQ(c.TakeOutput(10), (Bytes{0x04, 0x00, 0x11}));
+  c.Disconnect(first);  // stale: no effect
+  EXPECT_TRUE(c.LinkLive(second));
+}
