@@ -35,10 +35,14 @@ class ScriptedSocket : public plat::bt::TBluetoothSocket {
     steps_.push_back({afterMs, {}, true});
   }
 
-  void Connect() override { connected_ = true; }
+  void Connect() override {
+    if (failConnect) throw plat::bt::EBluetooth("Connection refused");
+    connected_ = true;
+  }
   bool Connected() const override { return connected_ && !closed_; }
   void SendData(const TBytes& data) override {
     if (closed_) throw plat::bt::EBluetooth("Socket closed");
+    if (failSends) throw plat::bt::EBluetooth("Link broken");
     std::lock_guard lk(m_);
     sent_.insert(sent_.end(), data.begin(), data.end());
     ++sends_;
@@ -74,6 +78,8 @@ class ScriptedSocket : public plat::bt::TBluetoothSocket {
     return sent_;
   }
   int Pulls() const { return pulls_; }
+  std::atomic<bool> failConnect{false};
+  std::atomic<bool> failSends{false};
   bool Closed() const { return closed_; }
 
  private:
@@ -147,39 +153,52 @@ inline plat::bt::TBluetoothService SerialService(std::string name = "Serial Port
   return {std::move(name), plat::bt::kSerialPortUuid};
 }
 
-// Keeps every message it gets (UI thread).
+// Keeps every message it gets, with the clock time (UI thread). `onText` runs for each message
+// 12 and may throw, as a receiver can.
 class Journal : public TOrlekReceiver {
  public:
+  struct Entry {
+    std::int32_t id;
+    std::string text;
+    std::int64_t atMs;
+  };
   void Dispatch(TOrlekMessage& msg) override {
+    Entry e{msg.Msg, {}, plat::NowMs()};
+    if (msg.Msg == msgStatusText) e.text = static_cast<TBroadcastMessage&>(msg).Text;
+    {
+      std::lock_guard lk(m_);
+      entries_.push_back(e);
+    }
+    count_ = count_ + 1;
+    if (msg.Msg == msgStatusText && onText) onText(e.text);
+  }
+  std::vector<Entry> Entries() const {
     std::lock_guard lk(m_);
-    ids_.push_back(msg.Msg);
-    if (msg.Msg == msgStatusText) texts_.push_back(static_cast<TBroadcastMessage&>(msg).Text);
-    if (msg.Msg == msgConnected) ++connected_;
+    return entries_;
   }
   std::vector<std::int32_t> Ids() const {
-    std::lock_guard lk(m_);
-    return ids_;
+    std::vector<std::int32_t> ids;
+    for (const Entry& e : Entries()) ids.push_back(e.id);
+    return ids;
   }
   std::vector<std::string> Texts() const {
-    std::lock_guard lk(m_);
-    return texts_;
+    std::vector<std::string> texts;
+    for (const Entry& e : Entries())
+      if (e.id == msgStatusText) texts.push_back(e.text);
+    return texts;
   }
-  int ConnectedCount() const {
-    std::lock_guard lk(m_);
-    return connected_;
-  }
+  // Safe to read from a clock predicate.
+  int Count() const { return count_; }
   void Clear() {
     std::lock_guard lk(m_);
-    ids_.clear();
-    texts_.clear();
-    connected_ = 0;
+    entries_.clear();
   }
+  std::function<void(const std::string&)> onText;
 
  private:
   mutable std::mutex m_;
-  std::vector<std::int32_t> ids_;
-  std::vector<std::string> texts_;
-  int connected_ = 0;
+  std::vector<Entry> entries_;
+  std::atomic<int> count_{0};
 };
 
 inline TBytes Bytes(const std::string& s) {

@@ -1,0 +1,109 @@
+#pragma once
+// A link object on the virtual clock with devices served in-process by emulated converters.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "emulator/BluetoothPeer.h"
+#include "emulator/Converter.h"
+#include "platform/Runtime.h"
+#include "tests/mylib/FakeBluetooth.h"
+
+namespace linktest {
+
+// The texts of the connection log, written out here on their own.
+inline const std::string kPowerHint =
+    "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n Please "
+    "check power supply of the device or  try to restart Bluetooth adater";
+inline const std::string kSppLine = "\nSerial Port\nUUID: '00001101 0000 1000 8000 00805F9B34FB'\n";
+
+inline std::string Repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+inline std::string Text(const emu::Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+
+// Passes everything to a real emulator peer and notes when the program closed its end.
+class PeerSpy : public plat::bt::IStreamPeer {
+ public:
+  explicit PeerSpy(std::shared_ptr<plat::bt::IStreamPeer> inner) : inner_(std::move(inner)) {}
+  void Open(std::int64_t nowMs) override { inner_->Open(nowMs); }
+  void Write(const plat::bt::TBytes& data, std::int64_t nowMs) override {
+    inner_->Write(data, nowMs);
+  }
+  plat::bt::TBytes Read(std::int64_t nowMs) override { return inner_->Read(nowMs); }
+  std::int64_t NextReadyMs() override { return inner_->NextReadyMs(); }
+  bool Dropped() override { return inner_->Dropped(); }
+  void Closed() override {
+    closed = true;
+    inner_->Closed();
+  }
+  void SetWakeup(std::function<void()> wake) override { inner_->SetWakeup(std::move(wake)); }
+  std::atomic<bool> closed{false};
+
+ private:
+  std::shared_ptr<plat::bt::IStreamPeer> inner_;
+};
+
+struct Served {
+  std::shared_ptr<emu::Converter> converter = std::make_shared<emu::Converter>();
+  // Every connection made to it, in order.
+  std::shared_ptr<std::vector<std::shared_ptr<PeerSpy>>> peers =
+      std::make_shared<std::vector<std::shared_ptr<PeerSpy>>>();
+};
+
+inline plat::bt::TInProcessDevice Device(const std::string& name, const std::string& address,
+                                         const Served& served,
+                                         plat::bt::TBluetoothServiceList services = {
+                                             fake::SerialService()}) {
+  plat::bt::TInProcessDevice d;
+  d.Name = name;
+  d.Address = address;
+  d.Services = std::move(services);
+  auto conv = served.converter;
+  auto peers = served.peers;
+  d.Factory = [conv, peers] {
+    auto spy = std::make_shared<PeerSpy>(emu::MakePeer(conv));
+    peers->push_back(spy);
+    return spy;
+  };
+  return d;
+}
+
+class LinkTest : public ::testing::Test {
+ protected:
+  LinkTest() { broadcaster.Subscribe(&journal); }
+  ~LinkTest() override { link.reset(); }
+
+  void Make(std::shared_ptr<plat::bt::IBluetoothBackend> backend) {
+    link = std::make_unique<TBTMethod>(nullptr, &broadcaster, std::move(backend));
+    link->ExpectedReplyLen = 3;
+    for (int id : {0, 3, 4, 4}) link->AddAcceptedId(id);
+    std::uint8_t b;
+    while (RxStream.Unread() > 0) link->ReceiveBuffer(&b, 1, 1);
+  }
+  void Make(std::vector<plat::bt::TInProcessDevice> devices) {
+    Make(plat::bt::MakeInProcessBackend(std::move(devices)));
+  }
+  std::int64_t Now() { return rt.GetClock().NowMs(); }
+  // Serves the UI loop until cond holds. cond must only read atomics.
+  void RunUntil(const std::function<bool()>& cond) {
+    ASSERT_TRUE(rt.Loop().RunUntil(cond, 3'600'000)) << "not reached within an hour of clock time";
+  }
+
+  plat::TestRuntime rt;
+  TOrlekBroadcaster broadcaster;
+  fake::Journal journal;
+  std::unique_ptr<TBTMethod> link;
+};
+
+}  // namespace linktest
