@@ -1,5 +1,83 @@
+// quorvant-emulator: one emulated converter on a TCP port of 127.0.0.1, for the program's tcp
+// backend (QUORVANT_BLUETOOTH=tcp:127.0.0.1:PORT) and for anyone without a converter at hand.
+
 #include <cstdio>
-int main() {
-  std::puts("quorvant-emulator: not built yet");
-  return 1;
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "emulator/TcpServer.h"
+
+namespace {
+
+constexpr int kDefaultPort = 7710;
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: quorvant-emulator [PORT] [--id N] [--firmware N] [--reply-bytes 0-3] "
+               "[--streaming]\n"
+               "  PORT           TCP port on 127.0.0.1 (default %d, 0 for any free port)\n"
+               "  --id N         converter id of the identify reply (default 4)\n"
+               "  --firmware N   firmware byte of the identify reply (default 17, version 1.7)\n"
+               "  --reply-bytes  length of the identify reply: 3, older 1 or 2, or 0 (silent)\n"
+               "  --streaming    start as a converter that is sending live frames\n",
+               kDefaultPort);
+}
+
+bool ToInt(const char* s, long lo, long hi, long& out) {
+  char* end = nullptr;
+  out = std::strtol(s, &end, 0);
+  return *s && *end == '\0' && out >= lo && out <= hi;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long port = kDefaultPort, id = 4, firmware = 0x11, replyBytes = 3;
+  bool streaming = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    bool ok = true;
+    if (a == "--id" && hasValue) {
+      ok = ToInt(argv[++i], 0, 65535, id);
+    } else if (a == "--firmware" && hasValue) {
+      ok = ToInt(argv[++i], 0, 255, firmware);
+    } else if (a == "--reply-bytes" && hasValue) {
+      ok = ToInt(argv[++i], 0, 3, replyBytes);
+    } else if (a == "--streaming") {
+      streaming = true;
+    } else if (a == "-h" || a == "--help") {
+      Usage();
+      return 0;
+    } else {
+      ok = ToInt(argv[i], 0, 65535, port);
+    }
+    if (!ok) {
+      Usage();
+      return 2;
+    }
+  }
+
+  auto conv = std::make_shared<emu::Converter>();
+  const auto fw = static_cast<std::uint8_t>(firmware);
+  const emu::Bytes full = {static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>(id >> 8),
+                           fw};
+  const emu::Bytes older = {fw, static_cast<std::uint8_t>(id & 0xFF)};
+  conv->SetIdentifyReply(replyBytes == 3 ? full
+                                         : emu::Bytes(older.begin(), older.begin() + replyBytes));
+  if (streaming) conv->StartStreaming(0);
+  try {
+    emu::TcpServer server(conv, static_cast<int>(port));
+    std::printf("quorvant-emulator: converter on 127.0.0.1:%d\n", server.Port());
+    std::printf("  use it with QUORVANT_BLUETOOTH=tcp:127.0.0.1:%d\n", server.Port());
+    std::fflush(stdout);
+    server.Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvant-emulator: %s\n", e.what());
+    return 1;
+  }
+  return 0;
 }

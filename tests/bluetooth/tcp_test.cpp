@@ -1,0 +1,147 @@
+// The socket contract on the TCP backend, against an emulated converter served by the test on
+// an ephemeral port of 127.0.0.1. These waits are real, so they are kept short.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "emulator/TcpServer.h"
+#include "platform/bluetooth/Bluetooth.h"
+
+using namespace plat::bt;
+
+namespace {
+
+TBytes B(const std::string& s) {
+  return TBytes(s.begin(), s.end());
+}
+
+// Collects exactly n bytes (the peer may deliver them in pieces).
+TBytes ReceiveN(TBluetoothSocket& s, std::size_t n) {
+  TBytes all;
+  for (int pulls = 0; all.size() < n && pulls < 100; ++pulls) {
+    const TBytes got = s.ReceiveData(2000);
+    all.insert(all.end(), got.begin(), got.end());
+  }
+  return all;
+}
+
+struct Tcp : ::testing::Test {
+  std::shared_ptr<emu::Converter> conv = std::make_shared<emu::Converter>();
+  emu::TcpServer server{conv};
+  std::shared_ptr<IBluetoothBackend> backend;
+  TBluetoothDevicePtr dev;
+
+  void SetUp() override {
+    server.Start();
+    backend = MakeBackendFor("tcp:127.0.0.1:" + std::to_string(server.Port()));
+    ASSERT_TRUE(backend->StateConnected());
+    dev = backend->PairedDevices().at(0);
+  }
+  TBluetoothSocketPtr Open() {
+    auto s = dev->CreateClientSocket(kSerialPortUuid, false);
+    s->Connect();
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST_F(Tcp, OneDeviceWithTheSerialPortService) {
+  ASSERT_EQ(backend->PairedDevices().size(), 1u);
+  EXPECT_EQ(dev->DeviceName(), "TCP 127.0.0.1:" + std::to_string(server.Port()));
+  EXPECT_EQ(dev->Address().size(), 17u);
+  const auto services = dev->GetServices();
+  ASSERT_EQ(services.size(), 1u);
+  EXPECT_EQ(services[0].UUID.ToString(), "00001101-0000-1000-8000-00805f9b34fb");
+  EXPECT_THROW(
+      dev->CreateClientSocket(TGUID::FromString("00001105-0000-1000-8000-00805f9b34fb"), false)
+          ->Connect(),
+      EBluetooth);
+}
+
+TEST_F(Tcp, IdentifyWithExactBytesAndATimeOutWithNothing) {
+  auto s = Open();
+  EXPECT_TRUE(s->Connected());
+  s->SendData(B("fius"));
+  EXPECT_TRUE(s->ReceiveData(50).empty());
+  s->SendData(B("fiusfiuv"));
+  EXPECT_EQ(ReceiveN(*s, 3), (TBytes{0x04, 0x00, 0x11}));
+  EXPECT_EQ(conv->Received(), B("fiusfiusfiuv"));
+}
+
+TEST_F(Tcp, AWriteExchangeArrivesInPieces) {
+  auto s = Open();
+  const TBytes image = emu::SettingsImage(emu::kPresetNewStandard);
+  s->SendData(B("fiusfiuw"));
+  for (std::uint8_t b : image) {
+    s->SendData({b});
+    ASSERT_EQ(ReceiveN(*s, 1), (TBytes{b}));
+  }
+  EXPECT_EQ(ReceiveN(*s, 17).size(), 17u);  // storing progress, sent over time
+  s->SendData(B("fiusfiur"));
+  EXPECT_EQ(ReceiveN(*s, 34), image);
+}
+
+TEST_F(Tcp, CloseFromAnotherThreadWakesABlockedReceive) {
+  auto s = Open();
+  std::atomic<bool> entered{false};
+  std::string error;
+  std::thread t([&] {
+    entered = true;
+    try {
+      s->ReceiveData(60000);
+    } catch (const EBluetooth& e) {
+      error = e.Message();
+    }
+  });
+  while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  s->Close();
+  t.join();
+  EXPECT_EQ(error, "Socket is closed");
+  EXPECT_THROW(s->SendData({1}), EBluetooth);
+  EXPECT_THROW(s->ReceiveData(10), EBluetooth);
+  EXPECT_FALSE(s->Connected());
+}
+
+TEST_F(Tcp, PeerClosingRaisesInTheReceiverAndAfterwards) {
+  auto s = Open();
+  s->SendData(B("fiusfiuv"));
+  EXPECT_EQ(ReceiveN(*s, 3).size(), 3u);
+  conv->DropLink();
+  try {
+    s->ReceiveData(5000);
+    ADD_FAILURE() << "no exception";
+  } catch (const EBluetooth& e) {
+    EXPECT_NE(e.Message().find("closed"), std::string::npos) << e.Message();
+  }
+  EXPECT_THROW(s->ReceiveData(10), EBluetooth);
+  EXPECT_THROW(s->SendData({1}), EBluetooth);
+}
+
+TEST_F(Tcp, ANewClientTakesOverAndNothingListeningIsAnError) {
+  auto a = Open();
+  auto b = Open();
+  EXPECT_THROW(a->ReceiveData(5000), EBluetooth);  // ended by the server
+  b->SendData(B("fiusfiuv"));
+  EXPECT_EQ(ReceiveN(*b, 3).size(), 3u);
+
+  // A port where nobody listens.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  auto none = MakeTcpBackend("127.0.0.1", ntohs(addr.sin_port));
+  EXPECT_THROW(none->PairedDevices().at(0)->CreateClientSocket(kSerialPortUuid, false)->Connect(),
+               EBluetooth);
+}
