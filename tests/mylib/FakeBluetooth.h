@@ -133,6 +133,7 @@ class Backend : public plat::bt::IBluetoothBackend {
   bool StateConnected() override { return powered; }
   void DiscoverDevices(int) override { ++discoveries; }
   plat::bt::TBluetoothDeviceList PairedDevices() override {
+    if (failPaired) throw plat::bt::EBluetooth("Adapter gone");
     std::lock_guard lk(m_);
     return devices_;
   }
@@ -142,6 +143,7 @@ class Backend : public plat::bt::IBluetoothBackend {
     devices_ = std::move(d);
   }
   std::atomic<bool> powered{true};
+  std::atomic<bool> failPaired{false};
   std::atomic<int> discoveries{0};
 
  private:

@@ -59,6 +59,8 @@ struct Served {
   // Every connection made to it, in order.
   std::shared_ptr<std::vector<std::shared_ptr<PeerSpy>>> peers =
       std::make_shared<std::vector<std::shared_ptr<PeerSpy>>>();
+  // How many connections were made (safe to read from a clock predicate).
+  std::shared_ptr<std::atomic<int>> opened = std::make_shared<std::atomic<int>>(0);
 };
 
 inline plat::bt::TInProcessDevice Device(const std::string& name, const std::string& address,
@@ -71,9 +73,11 @@ inline plat::bt::TInProcessDevice Device(const std::string& name, const std::str
   d.Services = std::move(services);
   auto conv = served.converter;
   auto peers = served.peers;
-  d.Factory = [conv, peers] {
+  auto opened = served.opened;
+  d.Factory = [conv, peers, opened] {
     auto spy = std::make_shared<PeerSpy>(emu::MakePeer(conv));
     peers->push_back(spy);
+    ++*opened;
     return spy;
   };
   return d;
