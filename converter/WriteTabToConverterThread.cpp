@@ -79,11 +79,11 @@ void TWriteTabToConverterThread::Execute() {
     Link->Purge();
     Link->Write(cmd::kReadSettings);
     ReadBack();
-    lock.reset();
-    lock_ = nullptr;
 
     Report("Верификация/Verifying 0%");
     Verify();
+    lock.reset();
+    lock_ = nullptr;
     DoneOnUi("OK");
   } catch (const plat::ELoopStopped&) {
     // The program is closing: nobody is left to tell.
@@ -163,6 +163,7 @@ void TWriteTabToConverterThread::Verify() {
     if (static_cast<std::uint16_t>(tab) != static_cast<std::uint16_t>(Readback[i])) {
       const std::string text = "Error i=" + std::to_string(i) + " Tab=" + std::to_string(tab) +
                                " buf=" + std::to_string(Readback[i]);
+      ReleaseLink();
       plat::TThread::Synchronize(this, [&] { plat::ShowMessage(text); });
       throw TWriterTextError(kVerificationError);
     }

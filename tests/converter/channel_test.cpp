@@ -1,0 +1,94 @@
+// The byte channel over an emulated converter.
+
+#include <gtest/gtest.h>
+
+#include "EmulatedLink.h"
+#include "platform/Exception.h"
+
+using testlink::EmulatedLink;
+using testlink::Word;
+
+using Channel = EmulatedLink;
+
+TEST_F(Channel, ShortReadConsumesNothingAndPurgeDropsItThenEndsAfterOneEmptyPull) {
+  emu::Bytes twenty(20);
+  for (std::size_t i = 0; i < twenty.size(); ++i) twenty[i] = static_cast<std::uint8_t>(i + 1);
+  conv->InjectOutput(twenty, plat::NowMs());
+
+  std::uint8_t buf[34] = {};
+  const std::int64_t t0 = plat::NowMs();
+  EXPECT_EQ(link->Read(buf, 34), 20);
+  EXPECT_EQ(plat::NowMs() - t0, cmd::kReadTimeoutMs);  // one pull that brought nothing
+  EXPECT_EQ(buf[19], 20);
+  EXPECT_EQ(RxStream.Unread(), 20);
+
+  const std::int64_t t1 = plat::NowMs();
+  link->Purge();
+  EXPECT_EQ(RxStream.Unread(), 0);
+  EXPECT_EQ(plat::NowMs() - t1, cmd::kPurgeTimeoutMs);
+  EXPECT_EQ(link->Write(cmd::kReadSettings), 8);
+  EXPECT_EQ(conv->Received(), Word("fiusfiur"));
+}
+
+TEST_F(Channel, PurgeGivesUpOnAConverterThatNeverStopsSending) {
+  conv->StartStreaming(plat::NowMs());
+  const std::int64_t t0 = plat::NowMs();
+  link->Purge();
+  const std::int64_t spent = plat::NowMs() - t0;
+  EXPECT_GE(spent, cmd::kPurgeMaxMs);
+  EXPECT_LT(spent, cmd::kPurgeMaxMs + 100);
+  link->Write(cmd::kStop);
+}
+
+TEST_F(Channel, ReportErrorByFirstLetter) {
+  const std::int32_t counts[2] = {5, 17};
+  link->ReportError("ErrorConnect=", counts);
+  EXPECT_FALSE(bt->Connected.load());
+  EXPECT_EQ(link->Connected.load(), 1);
+  bt->Connected = true;
+  link->ReportError("VerificationError", counts);
+  link->ReportError("Something else", counts);
+  link->ReportError("", counts);
+  link->ReportError(nullptr, counts);
+  EXPECT_TRUE(bt->Connected.load());
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth "
+                "adapter.\n\nКонвертер не отвечает. Проверьте наличие питания, кабель COM порта, "
+                "адаптер Bluetooth\n\n\n5 of/из 17 Recieved/Получено",
+                "Verification error.\n\nОшибка верификации.\n\n\n"}));
+}
+
+TEST_F(Channel, SendErrorsAreThrownAndMessagesAreIgnored) {
+  TOrlekMessage msg(msgConnected);
+  broadcaster->Broadcast(&msg);
+  EXPECT_EQ(link->Connected.load(), 1);
+  EXPECT_TRUE(link->LinkFree.load());
+
+  bt->Socket.load()->Close();
+  EXPECT_THROW(link->Write(cmd::kStop), plat::Exception);
+  std::uint8_t b = 0;
+  EXPECT_THROW(link->ReadOnce(&b, 1), plat::Exception);
+}
+
+TEST_F(Channel, ExchangeLockClaimsKeepCommandsOutButLetLiveSendsThrough) {
+  link->Claim();
+  EXPECT_TRUE(link->Busy());
+  {
+    TExchangeLock command(*link, TExchangeLock::TMode::TryCommand);
+    EXPECT_FALSE(command.OwnsLock());
+  }
+  {
+    TExchangeLock live(*link, TExchangeLock::TMode::TryLive);
+    EXPECT_TRUE(live.OwnsLock());
+    TExchangeLock second(*link, TExchangeLock::TMode::TryLive);
+    EXPECT_FALSE(second.OwnsLock());
+  }
+  link->Unclaim();
+  EXPECT_FALSE(link->Busy());
+  TExchangeLock command(*link, TExchangeLock::TMode::TryCommand);
+  EXPECT_TRUE(command.OwnsLock());
+  EXPECT_TRUE(link->Busy());
+  // The same thread taking it again would wait for itself.
+  EXPECT_THROW(link->LockExchange(), plat::Exception);
+}
