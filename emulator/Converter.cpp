@@ -105,7 +105,8 @@ void Converter::Receive(const Bytes& data, std::int64_t nowMs) {
     if (mode_ == Mode::Fiub && Current().payload.size() <= 2 && !Current().payload.empty() &&
         gap >= kFrameGapMs)
       mode_ = Mode::Idle;
-    if (mode_ == Mode::Write && gap >= kWriteAbortMs) mode_ = Mode::Idle;
+    // The writer purges after the word (500 ms or more) before its first block byte.
+    if (mode_ == Mode::Write && writeIndex_ > 0 && gap >= kWriteAbortMs) mode_ = Mode::Idle;
     if (mode_ == Mode::Firmware && gap >= kFirmwareIdleMs) {
       mode_ = Mode::Idle;
       pending_.clear();
