@@ -17,9 +17,10 @@ Bytes Cat(Bytes a, const Bytes& b) {
   return a;
 }
 
-// Sends the write word and the image one byte at a time, each answered at once.
+// Sends the write word and, after the purge that follows it, the image one byte at a time, each
+// answered at once; the bytes go at time t.
 Bytes WriteBlock(Converter& c, const Bytes& image, std::int64_t t) {
-  c.Receive(B("fiusfiuw"), t);
+  c.Receive(B("fiusfiuw"), t - 600);
   Bytes echoes;
   for (std::uint8_t b : image) {
     c.Receive({b}, t);
