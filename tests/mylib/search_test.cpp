@@ -33,7 +33,8 @@ class Search : public LinkTest {
     Make(std::move(d));
   }
   void RunUntilSearchEnds() {
-    RunUntil([this] { return !link->SearchAlive(); });
+    const plat::ITask watchdog = link->GetWatchdogTask();
+    RunUntil([&] { return !link->SearchAlive() && (!watchdog || watchdog->BodyEnded()); });
   }
   // Each message 12 of one pass carries the whole log so far: after the pass's second report
   // every text extends the one before.
