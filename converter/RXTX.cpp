@@ -116,6 +116,18 @@ bool TRXTX::SendLive(std::initializer_list<std::span<const std::uint8_t>> parts)
   return true;
 }
 
+bool TRXTX::OpenUserCommand(TRXTX* link, std::optional<TExchangeLock>& lock) {
+  if (!link || link->Connected.load() == 0) {
+    plat::ShowMessage(std::string(kNotConnectedText));
+    return false;
+  }
+  lock.emplace(*link, TExchangeLock::TMode::TryCommand);
+  if (lock->OwnsLock()) return true;
+  lock.reset();
+  plat::ShowMessage(std::string(kBusyText));
+  return false;
+}
+
 TExchangeLock::TExchangeLock(TRXTX& link, TMode mode) : link_(link) {
   switch (mode) {
     case TMode::Wait:

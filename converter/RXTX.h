@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
 #include "platform/Component.h"
+
+class TExchangeLock;
 
 class TRXTX : public plat::TComponent, public TOrlekReceiver {
  public:
@@ -65,6 +68,11 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   void Unclaim();
   // Locked or claimed: a user command would be refused.
   bool Busy() const { return ExchangeLocked() || claims_.load() > 0; }
+
+  // The gate of a user command on the UI thread (reset, calibration, reference switch): shows
+  // "Converter is not connected" or the busy text and returns false; otherwise returns true with
+  // the exchange lock held by `lock` until the caller resets it.
+  static bool OpenUserCommand(TRXTX* link, std::optional<TExchangeLock>& lock);
 
   // Sends a live update when the link is connected and free; skipped silently otherwise (returns
   // false). The parts go out as consecutive writes. Socket errors are thrown.

@@ -92,3 +92,23 @@ TEST_F(Channel, ExchangeLockClaimsKeepCommandsOutButLetLiveSendsThrough) {
   // The same thread taking it again would wait for itself.
   EXPECT_THROW(link->LockExchange(), plat::Exception);
 }
+
+TEST_F(Channel, UserCommandGateRefusesWhenNotConnectedOrBusy) {
+  std::optional<TExchangeLock> lock;
+  EXPECT_FALSE(TRXTX::OpenUserCommand(nullptr, lock));
+  link->Connected = 0;
+  EXPECT_FALSE(TRXTX::OpenUserCommand(link, lock));
+  link->Connected = 1;
+  link->Claim();
+  EXPECT_FALSE(TRXTX::OpenUserCommand(link, lock));
+  link->Unclaim();
+  ASSERT_TRUE(TRXTX::OpenUserCommand(link, lock));
+  EXPECT_TRUE(lock->OwnsLock());
+  std::optional<TExchangeLock> second;
+  EXPECT_FALSE(TRXTX::OpenUserCommand(link, second));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Converter is not connected", "Converter is not connected",
+                            std::string(TRXTX::kBusyText), std::string(TRXTX::kBusyText)}));
+  lock.reset();
+  EXPECT_FALSE(link->Busy());
+}

@@ -201,3 +201,11 @@ TEST_F(SettingsWrite, ExchangeLockKeepsLiveSendsAndCommandsOutOfARunningWrite) {
   table->SendFiub(3);
   EXPECT_EQ(conv->Received(), Concat({Word("fiub"), emu::Bytes{3}}));
 }
+
+TEST_F(SettingsWrite, FreeingTheSettingsBlockWaitsForARunningWrite) {
+  table->WriteToConverter();
+  delete table;  // serves the UI loop until the writer has ended
+  table = nullptr;
+  EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
+  EXPECT_FALSE(link->Busy());
+}
