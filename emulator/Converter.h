@@ -46,7 +46,8 @@ Bytes MakeFrame(const std::array<std::uint16_t, 9>& words);
 constexpr std::int64_t kNever = INT64_MAX;
 // A "fiub" payload of 1 or 2 bytes ends at a silence this long.
 constexpr std::int64_t kFrameGapMs = 30;
-// A block write or a firmware load that gets no byte for this long is abandoned.
+// A block write that has had its first byte, or a firmware load, is abandoned when no byte comes
+// for this long (the program purges for 500 ms or more between the word and the first byte).
 constexpr std::int64_t kWriteAbortMs = 500;
 constexpr std::int64_t kFirmwareIdleMs = 3000;
 
