@@ -17,8 +17,12 @@ thread_local const Clock* tAdoptedBy = nullptr;
 
 }  // namespace
 
-std::unique_ptr<Clock> Clock::MakeReal() { return std::make_unique<Clock>(false); }
-std::unique_ptr<Clock> Clock::MakeVirtual() { return std::make_unique<Clock>(true); }
+std::unique_ptr<Clock> Clock::MakeReal() {
+  return std::make_unique<Clock>(false);
+}
+std::unique_ptr<Clock> Clock::MakeVirtual() {
+  return std::make_unique<Clock>(true);
+}
 
 Clock::Clock(bool isVirtual) : virtual_(isVirtual), realStart_(SteadyMs()) {}
 Clock::~Clock() = default;
@@ -108,7 +112,9 @@ void Clock::Detach() {
   if (virtual_) MaybeAdvanceLocked();
 }
 
-void Clock::AdoptCurrentThread() { tAdoptedBy = this; }
+void Clock::AdoptCurrentThread() {
+  tAdoptedBy = this;
+}
 void Clock::LeaveCurrentThread() {
   if (tAdoptedBy == this) tAdoptedBy = nullptr;
 }

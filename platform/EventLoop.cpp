@@ -20,7 +20,9 @@ void Guarded(const std::function<void()>& fn) {
 
 EventLoop::EventLoop(Clock& clock) : clock_(clock), uiThread_(std::this_thread::get_id()) {}
 
-EventLoop::~EventLoop() { Terminate(); }
+EventLoop::~EventLoop() {
+  Terminate();
+}
 
 void EventLoop::Post(std::function<void()> fn, std::function<void()> abandon) {
   bool stopped = false;

@@ -36,7 +36,9 @@ Runtime& Runtime::Current() {
   return *gCurrent;
 }
 
-Runtime* Runtime::TryCurrent() { return gCurrent; }
+Runtime* Runtime::TryCurrent() {
+  return gCurrent;
+}
 
 void Runtime::WorkerStarted() {
   std::lock_guard lk(m_);
@@ -61,7 +63,11 @@ bool Runtime::WaitWorkers(int realMs) {
 
 TestRuntime::TestRuntime() : Runtime(Clock::MakeVirtual(), std::make_unique<HeadlessDialogs>()) {}
 
-std::int64_t NowMs() { return Runtime::Current().GetClock().NowMs(); }
-void Sleep(std::int64_t ms) { Runtime::Current().GetClock().Sleep(ms); }
+std::int64_t NowMs() {
+  return Runtime::Current().GetClock().NowMs();
+}
+void Sleep(std::int64_t ms) {
+  Runtime::Current().GetClock().Sleep(ms);
+}
 
 }  // namespace plat

@@ -10,20 +10,31 @@ namespace plat {
 
 const char* TaskStatusName(TTaskStatus s) {
   switch (s) {
-    case TTaskStatus::Created: return "Created";
-    case TTaskStatus::WaitingToRun: return "WaitingToRun";
-    case TTaskStatus::Running: return "Running";
-    case TTaskStatus::Completed: return "Completed";
-    case TTaskStatus::WaitingForChildren: return "WaitingForChildren";
-    case TTaskStatus::Canceled: return "Canceled";
-    case TTaskStatus::Exception: return "Exception";
+    case TTaskStatus::Created:
+      return "Created";
+    case TTaskStatus::WaitingToRun:
+      return "WaitingToRun";
+    case TTaskStatus::Running:
+      return "Running";
+    case TTaskStatus::Completed:
+      return "Completed";
+    case TTaskStatus::WaitingForChildren:
+      return "WaitingForChildren";
+    case TTaskStatus::Canceled:
+      return "Canceled";
+    case TTaskStatus::Exception:
+      return "Exception";
   }
   return "?";
 }
 
-ITask TTask::Create(std::function<void()> proc) { return std::make_shared<TTask>(std::move(proc)); }
+ITask TTask::Create(std::function<void()> proc) {
+  return std::make_shared<TTask>(std::move(proc));
+}
 
-ITask TTask::Run(std::function<void()> proc) { return Create(std::move(proc))->Start(); }
+ITask TTask::Run(std::function<void()> proc) {
+  return Create(std::move(proc))->Start();
+}
 
 TTask::TTask(std::function<void()> proc) : runtime_(Runtime::Current()), proc_(std::move(proc)) {}
 
@@ -49,6 +60,7 @@ void TTask::Body() {
   Clock& clock = rt.GetClock();
   clock.AdoptCurrentThread();
   status_ = TTaskStatus::Running;
+  clock.Notify();
   TTaskStatus end = TTaskStatus::Completed;
   try {
     proc_();
@@ -85,6 +97,8 @@ bool TTask::Wait(std::int64_t timeoutMs) {
   return clock.WaitUntil(deadline, [this] { return ended_.load(); });
 }
 
-std::string TTask::ErrorText() const { return ended_ ? error_ : std::string(); }
+std::string TTask::ErrorText() const {
+  return ended_ ? error_ : std::string();
+}
 
 }  // namespace plat

@@ -10,7 +10,15 @@ namespace plat {
 
 class Runtime;
 
-enum class TTaskStatus { Created, WaitingToRun, Running, Completed, WaitingForChildren, Canceled, Exception };
+enum class TTaskStatus {
+  Created,
+  WaitingToRun,
+  Running,
+  Completed,
+  WaitingForChildren,
+  Canceled,
+  Exception
+};
 
 const char* TaskStatusName(TTaskStatus s);
 

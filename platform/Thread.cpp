@@ -74,9 +74,13 @@ void TThread::WaitFor() {
   runtime_.GetClock().WaitUntil(Clock::kForever, [this] { return finished_.load(); });
 }
 
-std::string TThread::FatalException() const { return finished_ ? fatal_ : std::string(); }
+std::string TThread::FatalException() const {
+  return finished_ ? fatal_ : std::string();
+}
 
-bool TThread::IsMainThread() { return Runtime::Current().Loop().OnUiThread(); }
+bool TThread::IsMainThread() {
+  return Runtime::Current().Loop().OnUiThread();
+}
 
 void TThread::Synchronize(TThread*, const std::function<void()>& proc) {
   Runtime& rt = Runtime::Current();
