@@ -258,3 +258,20 @@ TEST_F(Search, FreeingTheLinkObjectDuringASearchWaitsForBothTasks) {
 
 }  // namespace
 }  // namespace linktest
+
+namespace linktest {
+namespace {
+
+TEST_F(Search, SearchEndsOnceTheUiLoopHasStopped) {
+  MakeDevices(false);
+  link->StartConnectTask();
+  RunUntil([this] { return journal.Count() >= 2; });
+  const plat::ITask watchdog = link->GetWatchdogTask();
+  rt.Loop().Terminate();  // the next report raises in the connect task
+  rt.GetClock().WaitUntil(plat::Clock::kForever, [&] { return watchdog->BodyEnded(); });
+  EXPECT_FALSE(link->SearchAlive());
+  EXPECT_TRUE(link->GetConnectTask()->BodyEnded());
+}
+
+}  // namespace
+}  // namespace linktest

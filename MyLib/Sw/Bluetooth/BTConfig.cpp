@@ -340,6 +340,8 @@ void TBTMethod::WatchdogTaskProc() {
     if (stop()) return;
     // A connect task cancelled by someone else ends the search as well.
     if (task && task->Status() == plat::TTaskStatus::Canceled) return;
+    // Without a UI loop no report can run: a new connect task would only fail again.
+    if (plat::Runtime::Current().Loop().Terminated()) return;
     std::int64_t due;
     {
       std::lock_guard lk(searchMutex_);
