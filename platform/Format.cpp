@@ -1,0 +1,93 @@
+#include "platform/Format.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+TFormatSettings TFormatSettings::ForLocaleName(const std::string& name) {
+  TFormatSettings fs;
+  if (name.empty() || name == "C" || name == "POSIX") return fs;
+  const std::string lang = name.substr(0, name.find_first_of("_.@"));
+  static const char* const kComma[] = {"ru", "uk", "be", "de", "fr", "es", "it", "pt", "pl", "cs",
+                                       "sk", "nl", "sv", "fi", "da", "nb", "nn", "tr", "el", "bg",
+                                       "ro", "hu", "hr", "sr", "sl", "lt", "lv", "et", "kk", "id"};
+  for (const char* c : kComma)
+    if (lang == c) fs.DecimalSeparator = ',';
+  return fs;
+}
+
+TFormatSettings TFormatSettings::FromEnvironment() {
+  for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return ForLocaleName(v);
+  }
+  return {};
+}
+
+std::string FloatToStr(double value, const TFormatSettings& fs) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  if (value == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  std::string s(buf);
+  std::string mant = s, exp;
+  if (const auto e = s.find('e'); e != std::string::npos) {
+    mant = s.substr(0, e);
+    const int ev = std::atoi(s.c_str() + e + 1);
+    exp = "E" + std::to_string(ev);
+  }
+  if (mant.find('.') != std::string::npos) {
+    while (mant.back() == '0') mant.pop_back();
+    if (mant.back() == '.') mant.pop_back();
+  }
+  for (char& c : mant)
+    if (c == '.') c = fs.DecimalSeparator;
+  return mant + exp;
+}
+
+std::string FloatToStr(double value) {
+  return FloatToStr(value, TFormatSettings::FromEnvironment());
+}
+
+std::string IntToStr(std::int64_t value) {
+  return std::to_string(value);
+}
+
+std::int64_t RoundHalfEven(double value) {
+  return static_cast<std::int64_t>(std::nearbyint(value));  // default rounding mode: to even
+}
+
+double RoundHalfEvenTo(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::nearbyint(value * scale) / scale;
+}
+
+bool TryStrToInt(const std::string& text, std::int64_t& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0') return false;
+  value = v;
+  return true;
+}
+
+bool TryStrToFloat(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  std::string t = text;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (errno != 0 || end == t.c_str() || *end != '\0') return false;
+  value = v;
+  return true;
+}
+
+}  // namespace plat

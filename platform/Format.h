@@ -1,0 +1,31 @@
+#pragma once
+// Number formatting and rounding as the program shows numbers: the general format (shortest text,
+// up to 15 significant digits, no trailing zeros) with the user's decimal separator.
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  // From LC_ALL, LC_NUMERIC or LANG, as the C library would choose: ',' for the locales that
+  // write one (ru, de, fr...), '.' otherwise.
+  static TFormatSettings FromEnvironment();
+  static TFormatSettings ForLocaleName(const std::string& name);
+};
+
+std::string FloatToStr(double value, const TFormatSettings& fs);
+std::string FloatToStr(double value);  // with the environment's settings
+std::string IntToStr(std::int64_t value);
+
+// Rounding half to even, where the program rounds; other conversions truncate toward zero.
+std::int64_t RoundHalfEven(double value);
+double RoundHalfEvenTo(double value, int decimals);
+
+// Text to number: false (and value untouched) when the text is not a whole number.
+bool TryStrToInt(const std::string& text, std::int64_t& value);
+// Accepts either decimal separator.
+bool TryStrToFloat(const std::string& text, double& value);
+
+}  // namespace plat
