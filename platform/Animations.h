@@ -90,10 +90,9 @@ class TAnimation : public TFmxObject, private EventLoop::Source {
   TInterpolationType interp_ = TInterpolationType::Linear;
   TAnimationType type_ = TAnimationType::In;
   bool loop_ = false, autoReverse_ = false, inverse_ = false;
-  bool enabled_ = false, running_ = false, startedFromResource_ = false;
+  bool enabled_ = false, running_ = false, attached_ = false, startOnLoad_ = false;
   std::int64_t startMs_ = 0, nextDue_ = 0;
   double progress_ = 0;
-  std::uint64_t generation_ = 0;
 };
 
 // Animates a numeric property of the parent ("Opacity", "Position.X", "Width", "Value"...).

@@ -169,7 +169,11 @@ class TChartSeries : public TComponent {
   double XScreenToValue(int px) const;
   double YScreenToValue(int px) const;
 
+  // Form resource (series nodes inside a chart node); false for an unknown key.
+  bool ApplyProperty(const TPropValue& v);
+
  private:
+  friend class TChart;
   void Changed();
   void Extend(double x, double y);
   void RecomputeRange() const;
@@ -188,7 +192,7 @@ class TChartSeries : public TComponent {
   std::vector<double> x_, y_;
   std::vector<std::string> labels_;  // empty until a point has a label
   std::vector<TAlphaColor> colors_;  // empty until a point has a colour
-  mutable bool rangeValid_ = true;
+  mutable bool rangeValid_ = true, hasRange_ = false;
   mutable double xlo_ = 0, xhi_ = 0, ylo_ = 0, yhi_ = 0;
 };
 

@@ -607,7 +607,7 @@ class TNumberBox : public TCustomNumberBox {
   PLAT_KIND("NumberBox")
 };
 
-// A number box with up and down buttons stepping by Increment; Float type when DecimalDigits > 0.
+// A number box of the Float type (DecimalDigits 0 unless set) whose buttons step by Increment.
 class TSpinBox : public TCustomNumberBox {
  public:
   explicit TSpinBox(TComponent* owner);
@@ -688,6 +688,8 @@ class TListBoxItem : public TTextControl {
   bool IsSelected() const;
   // Position among the items of its list (visible or not); -1 when in none.
   int Index() const;
+  // A press selects the item in its list box first.
+  void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
   bool ApplyProperty(const TPropValue& v) override;
   bool SetPictureProperty(const std::string& name, const std::string& picture) override;
 
@@ -929,6 +931,8 @@ class TStringGrid : public TControl {
   TDrawColumnCellEvent OnDrawColumnCell;
   TGridCellEvent OnEditingDone;
   TGridCellEvent OnSelectCell;
+  // A press selects the cell under it.
+  void MouseDown(TMouseButton button, TShiftState shift, float x, float y) override;
   bool ApplyProperty(const TPropValue& v) override;
 
  protected:
@@ -1071,6 +1075,8 @@ class TForm : public TFmxObject {
   void BeginLoading() { ++loading_; }
   void EndLoading();
   void ForgetControl(const TControl* c);
+  // Lays out the aligned top-level controls.
+  void AlignTopLevel();
 
  protected:
   void ChildrenChanged() override;
@@ -1093,8 +1099,10 @@ class TForm : public TFmxObject {
   std::uint64_t version_ = 0;
   int loading_ = 0;
   bool destroying_ = false;
+  bool realigning_ = false;
   TControl* captured_ = nullptr;
   TControl* focused_ = nullptr;
+  TControl* inputTarget_ = nullptr;  // cleared when the control goes during its own event
   THandlers handlers_;
 };
 
