@@ -65,7 +65,8 @@ struct Faults {
   // (the byte sent XOR 0xFF); the converter then waits for the next byte as before.
   int echoFaultAt = -1;
   EchoFault echoFault = EchoFault::None;
-  // Words the converter takes without any reaction: no reply, no echo, no mode change.
+  // Words the converter takes without any reaction: no reply, no echo, no mode change ("fius"
+  // here: a stream that no word stops).
   std::vector<std::string> silentAfter;
   // Bytes of the "fiusfiur" reply (0..34); -1 for the whole image.
   int settingsReplyBytes = -1;

@@ -307,3 +307,15 @@ TEST(Link, ANewLinkDropsQueuedOutputAndPartialWordsButKeepsSettings) {
   c.Disconnect(first);  // stale: no effect
   EXPECT_TRUE(c.LinkLive(second));
 }
+
+TEST(Faults, AStreamThatIgnoresTheStopWordGoesOnThroughCommands) {
+  Converter c;
+  emu::Faults f;
+  f.silentAfter = {"fius"};
+  c.SetFaults(f);
+  c.StartStreaming(0);
+  c.Receive(B("fiusfiur"), 10);
+  EXPECT_TRUE(c.Streaming());
+  EXPECT_EQ(c.TakeOutput(40).size(), 34u + 2u * emu::kFrameSize);
+  EXPECT_EQ(c.NextOutputMs(), 60);
+}
