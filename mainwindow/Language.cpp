@@ -1,0 +1,13 @@
+#include "mainwindow/Language.h"
+
+#include "mainwindow/TabbedTemplate.h"
+
+void SetLanguage(std::uint8_t language) {
+  SetSoundFolder(language);
+}
+
+// The English prefix has no closing separator: the number follows "en" directly.
+void SetSoundFolder(std::uint8_t language) {
+  if (!TabbedForm) return;
+  TabbedForm->SoundFolder = language == 1 ? "Sound/Ru/en" : "Sound/Ru/";
+}

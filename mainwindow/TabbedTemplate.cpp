@@ -1,0 +1,649 @@
+#include "mainwindow/TabbedTemplate.h"
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string_view>
+
+#include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "converter/BuildVariant.h"
+#include "converter/RXTX.h"
+#include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
+#include "mainwindow/Language.h"
+#include "mainwindow/SaveLoadProgramState.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/FormResource.h"
+#include "platform/Runtime.h"
+#include "platform/Thread.h"
+
+TTabbedForm* TabbedForm = nullptr;
+
+namespace {
+
+// INIT's body runs once per process.
+bool InitDone = false;
+// The search timer has seen the link stand and not yet handled its loss.
+bool WasConnected = false;
+
+constexpr std::string_view kGoodSound = "Sound/Good.mp3";
+constexpr std::string_view kBadSound = "Sound/Bad.mp3";
+
+constexpr plat::TAlphaColor kMeterButtonColour = 0xFFFFA500;
+constexpr plat::TAlphaColor kTabMoreRestFrom = 0xFF041C51;
+constexpr plat::TAlphaColor kTabMoreRestTo = 0xFF484F6E;
+
+void HideControl(plat::TControl* c) {
+  if (c) c->SetVisible(false);
+}
+
+}  // namespace
+
+TTabbedForm::TTabbedForm(plat::TComponent* owner) : plat::TForm(owner) {
+  SetName("TabbedForm");
+  RegisterHandlers();
+  LoadResource(ResourcePath());
+  BindControls();
+}
+
+TTabbedForm::~TTabbedForm() {
+  *alive_ = false;
+  // A window freed without closing (tests, a failed start) still must not leave workers behind.
+  StopWorkers();
+  if (TabbedForm == this) TabbedForm = nullptr;
+}
+
+std::string TTabbedForm::ResourcePath() {
+  namespace fs = std::filesystem;
+  if (const char* dir = std::getenv("QUORVANT_FORMS"); dir && *dir)
+    return (fs::path(dir) / "TabbedForm.form").string();
+  return (fs::path(__FILE__).parent_path() / "resources" / "TabbedForm.form").string();
+}
+
+void TTabbedForm::ResetUnitStateForTesting() {
+  InitDone = false;
+  WasConnected = false;
+}
+
+bool TTabbedForm::WasConnectedForTesting() {
+  return WasConnected;
+}
+
+void TTabbedForm::RegisterHandlers() {
+  auto& h = Handlers();
+  h.Add("FormShow", this, &TTabbedForm::FormShow);
+  h.Add("FormClose", this, &TTabbedForm::FormClose);
+  h.Add("BTTabSel_rectClick", this, &TTabbedForm::BTTabSel_rectClick);
+  h.Add("BTTabSel_aniFinish", this, &TTabbedForm::BTTabSel_aniFinish);
+  h.Add("TimerBTTimer", this, &TTabbedForm::TimerBTTimer);
+  h.Add("TextConnectionChange", this, &TTabbedForm::TextConnectionChange);
+  h.Add("ToastAnimationFinish", this, &TTabbedForm::ToastAnimationFinish);
+  h.Add("BtnOkClosesViewClick", this, &TTabbedForm::BtnOkClosesViewClick);
+  h.Add("TabMore_rectClick", this, &TTabbedForm::TabMore_rectClick);
+  h.Add("TabMoreImg_aniFinish", this, &TTabbedForm::TabMoreImg_aniFinish);
+  h.Add("TabMoreLayout_aniFinish", this, &TTabbedForm::TabMoreLayout_aniFinish);
+  h.Add("ReadTab_rectClick", this, &TTabbedForm::ReadTab_rectClick);
+  h.Add("ReadTab_aniFinish", this, &TTabbedForm::ReadTab_aniFinish);
+  h.Add("StartStop_rectClick", this, &TTabbedForm::StartStop_rectClick);
+  h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
+  h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
+}
+
+void TTabbedForm::BindControls() {
+  Bind(MTabControl, "MTabControl");
+  Bind(TabItem1, "TabItem1");
+  Bind(Rectangle18, "Rectangle18");
+  Bind(BTTabSel_rect, "BTTabSel_rect");
+  Bind(BTTabSel_ani, "BTTabSel_ani");
+  Bind(TabTabSel_rect, "TabTabSel_rect");
+  Bind(TabTabSel_ani, "TabTabSel_ani");
+  Bind(LogTabSel_rect, "LogTabSel_rect");
+  Bind(LogTabSel_ani, "LogTabSel_ani");
+  Bind(DashTabSel_rect, "DashTabSel_rect");
+  Bind(DashTabSel_ani, "DashTabSel_ani");
+  Bind(MoreTabSel_rect, "MoreTabSel_rect");
+  Bind(MoreTabSel_ani, "MoreTabSel_ani");
+  Bind(Lang_txt, "Lang_txt");
+  Bind(TimerBT, "TimerBT");
+  Bind(MediaPlayer1, "MediaPlayer1");
+  Bind(TextConnection, "TextConnection");
+  Bind(Hotkeys_layout, "Hotkeys_layout");
+  Bind(About_ImageButton, "About_ImageButton");
+  Bind(About_BitAni, "About_BitAni");
+  Bind(ButtonStorageManagement, "ButtonStorageManagement");
+
+  Bind(Table_tabcontrol, "Table_tabcontrol");
+  Bind(TableChart, "TableChart");
+  Bind(ChartLog, "ChartLog");
+  Bind(DashChart, "DashChart");
+  Bind(ReadTab_rect, "ReadTab_rect");
+  Bind(ReadTab_ani, "ReadTab_ani");
+  Bind(WriteTab_rect, "WriteTab_rect");
+  Bind(WriteTab_ani, "WriteTab_ani");
+  Bind(TabMore_rect, "TabMore_rect");
+  Bind(TabMoreImg_ani, "TabMoreImg_ani");
+  Bind(TabMoreRect_ani, "TabMoreRect_ani");
+  Bind(TabMore_layt, "TabMore_layt");
+  Bind(TabMoreLayout_ani, "TabMoreLayout_ani");
+  Bind(LogSetup_layt, "LogSetup_layt");
+
+  Bind(Menu_lay, "Menu_lay");
+  Bind(StartStop_rect, "StartStop_rect");
+  Bind(Start_img, "Start_img");
+  Bind(Stop_img, "Stop_img");
+  Bind(DashReadTab_rect, "DashReadTab_rect");
+  Bind(DashReadTab_ani, "DashReadTab_ani");
+  Bind(DashWriteTab_rect, "DashWriteTab_rect");
+  Bind(DashWriteTab_ani, "DashWriteTab_ani");
+  Bind(DashEngineTemp_ani, "DashEngineTemp_ani");
+  Bind(BackButton_rect, "BackButton_rect");
+  Bind(BackAnimation, "BackAnimation");
+  Bind(DashMore_rect, "DashMore_rect");
+  Bind(Layout1, "Layout1");
+  Bind(Layout10, "Layout10");
+  Bind(SettingsCombo, "SettingsCombo");
+  Bind(Settings_rb, "Settings_rb");
+  Bind(ComboBoxO2, "ComboBoxO2");
+  Bind(Throttle_ani, "Throttle_ani");
+  Bind(Ox_ani, "Ox_ani");
+  Bind(CorrSetup_ani, "CorrSetup_ani");
+  Bind(TPS_Setup_layout, "TPS_Setup_layout");
+  Bind(Oxygen_Sensor_layout, "Oxygen_Sensor_layout");
+  Bind(Corr_Setup_layout, "Corr_Setup_layout");
+  Bind(Button4, "Button4");
+  Bind(Corr_txt, "Corr_txt");
+  Bind(TrackBarMafNach, "TrackBarMafNach");
+  Bind(TrackBarMafKon, "TrackBarMafKon");
+  Bind(TpsMultimeter1_img, "TpsMultimeter1_img");
+
+  Bind(ToastLayout, "ToastLayout");
+  Bind(MsgText, "MsgText");
+  Bind(ToastAnimation, "ToastAnimation");
+  Bind(CalibrationAniRect, "CalibrationAniRect");
+  Bind(BtAniIndicator, "BtAniIndicator");
+  Bind(BtTime_lbl, "BtTime_lbl");
+  Bind(BtAniRect, "BtAniRect");
+}
+
+// ---- start-up --------------------------------------------------------------------------------
+
+void TTabbedForm::FormShow(plat::TComponent* /*sender*/) {
+  for (std::string_view name : ActiveBuildVariant().HiddenAtStart)
+    if (auto* c = dynamic_cast<plat::TControl*>(FindByName(std::string(name))))
+      c->SetVisible(false);
+  INIT();
+  Table_tabcontrol->SetTabPosition(plat::TTabPosition::None);
+  LogSetup_layt->SetVisible(false);
+  LogSetup_layt->SetOpacity(0);
+  TabMore_layt->SetVisible(false);
+  TabMore_layt->SetOpacity(0);
+  Corr_txt->SetOpacity(0);
+  Lang_txt->SetText(Language == 1 ? "En" : "Ru");
+  SetLanguage(Language == 1 ? 1 : 0);
+}
+
+void TTabbedForm::INIT() {
+  try {
+    ButtonStorageManagement->SetVisible(false);
+    MTabControl->SetEnabled(true);
+    Rectangle18->SetEnabled(true);
+    if (InitDone) return;
+    InitDone = true;
+
+    ServiceClicks = 0;
+    MinCorrCell = 0;
+    MaxCorrCell = 255;
+    KickDownCell = 255;
+    ResetMeterButtons();
+    TpsMultimeter1_img->SetVisible(true);
+
+    for (plat::TChart* chart : {TableChart, ChartLog, DashChart}) {
+      chart->SetZoomMouseButton(plat::TMouseButton::mbLeft);
+      chart->SetScrollMouseButton(plat::TMouseButton::mbRight);
+    }
+
+    // The order of creation is the order of delivery: window, byte channel, data log.
+    Broadcaster = new TOrlekBroadcaster(this);
+    Broadcaster->Subscribe(this);
+    BTMethod = new TBTMethod(this, Broadcaster);
+    BTMethod->ExpectedReplyLen = 3;
+    for (std::int32_t id : ActiveBuildVariant().AcceptedIds) BTMethod->AddAcceptedId(id);
+    Link = new TRXTX(this, BTMethod, Broadcaster);
+    Table = new ::Table(this);
+    Table->InitSettings([this](const std::string& t) { ToastMessage_On(t); },
+                        [this](const std::string& t) { ToastMessage_Off(t); });
+
+    MTabControl->SetActiveTab(TabItem1);
+    ToastLayout->SetOpacity(0);
+    MTabControl->SetTabPosition(plat::TTabPosition::Bottom);
+    MTabControl->SetTabIndex(3);
+    MTabControl->SetTabPosition(plat::TTabPosition::None);
+
+    Log = new TOrlekLog(this, O2Grid, Link, Broadcaster);
+
+    DashMore_rect->SetVisible(false);
+    TextConnection->SetText("");
+    TrackBarMafNach->SetValue(0);
+    TrackBarMafKon->SetValue(255);
+    Language = 0;
+  } catch (const plat::Exception&) {
+    // A failure while creating the shared objects ends INIT quietly; what exists stays.
+    return;
+  }
+
+  try {
+    if (LoadProgramState(ConfigFileName)) {
+      Lang_txt->SetText(Language == 1 ? "En" : "Ru");
+      SetLanguage(Language == 1 ? 1 : 0);
+    } else {
+      Language = 0;
+      SetLanguage(0);
+      LastFolder = std::filesystem::current_path().string();
+      MeterChannel = 1;
+    }
+  } catch (const plat::Exception& e) {
+    plat::ShowMessage(e.Message());
+  }
+
+  try {
+    if (plat::TColorAnimation* ani = MeterAnimation(MeterChannel)) ani->Start();
+  } catch (const plat::Exception&) {
+  }
+}
+
+plat::TColorAnimation* TTabbedForm::MeterAnimation(std::int32_t channel) const {
+  static constexpr const char* kNames[] = {"One_ani", "Two_ani", "AT_ani",
+                                           "REF_ani", "O2_ani",  "IAT_ani"};
+  if (channel < 1 || channel > 6) return nullptr;
+  return dynamic_cast<plat::TColorAnimation*>(FindByName(kNames[channel - 1]));
+}
+
+void TTabbedForm::ResetMeterButtons() {
+  static constexpr const char* kPictures[] = {"TpsMultimeter1_img",   "TpsMultimeter2_img",
+                                              "TpsMultimeterRef_img", "TpsMultimeterAt_img",
+                                              "TpsMultimeterO2_img",  "TpsMultimeterIAT_img"};
+  static constexpr const char* kButtons[] = {"One_rect", "Two_rect", "REF_rect",
+                                             "AT_rect",  "O2_rect",  "IAT_rect"};
+  for (const char* name : kPictures) HideControl(dynamic_cast<plat::TControl*>(FindByName(name)));
+  for (const char* name : kButtons)
+    if (auto* r = dynamic_cast<plat::TShape*>(FindByName(name))) {
+      r->Fill().SetKind(plat::TBrushKind::Solid);
+      r->Fill().SetColor(kMeterButtonColour);
+    }
+}
+
+// ---- shut-down --------------------------------------------------------------------------------
+
+void TTabbedForm::FormClose(plat::TComponent* /*sender*/, plat::TCloseAction& /*action*/) {
+  if (!MTabControl->Enabled()) return;
+  try {
+    if (Stop_img->Visible()) {
+      StartStop_rectClick(StartStop_rect);
+      plat::Sleep(500);
+    }
+    if (BTMethod) BTMethod->CancelTasks();
+  } catch (const std::exception& e) {
+    plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
+  }
+  SaveProgramState(ConfigFileName);
+  plat::Sleep(200);
+  StopWorkers();
+}
+
+// A settings write that runs is let finish (its toasts and message boxes still show while the
+// loop is served), so the converter never keeps half a block; only then is the search ended and
+// the socket closed, which wakes any reader blocked on it.
+void TTabbedForm::StopWorkers() {
+  if (workersStopped_) return;
+  workersStopped_ = true;
+  try {
+    if (Table) Table->WaitForWriter();
+    if (BTMethod) BTMethod->Shutdown();
+  } catch (const std::exception& e) {
+    plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
+  }
+}
+
+// Streaming cannot start yet (its button comes with the data log); the picture test in
+// FormClose already routes through here.
+void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {}
+
+// ---- messages --------------------------------------------------------------------------------
+
+void TTabbedForm::Dispatch(TOrlekMessage& msg) {
+  switch (msg.Msg) {
+    case msgStreamStarted:
+      for (plat::TControl* c :
+           {static_cast<plat::TControl*>(DashWriteTab_rect),
+            static_cast<plat::TControl*>(DashReadTab_rect),
+            static_cast<plat::TControl*>(WriteTab_rect), static_cast<plat::TControl*>(ReadTab_rect),
+            static_cast<plat::TControl*>(ComboBoxO2)})
+        c->SetEnabled(false);
+      break;
+    case msgStreamStopped:
+      for (plat::TControl* c :
+           {static_cast<plat::TControl*>(DashWriteTab_rect),
+            static_cast<plat::TControl*>(DashReadTab_rect),
+            static_cast<plat::TControl*>(WriteTab_rect), static_cast<plat::TControl*>(ReadTab_rect),
+            static_cast<plat::TControl*>(ComboBoxO2)})
+        c->SetEnabled(true);
+      Start_img->SetVisible(true);
+      Stop_img->SetVisible(false);
+      break;
+    case msgConnected: {
+      Link->Connected = 1;
+      Table->SetLink(Link);
+      for (int i = 1; i < SettingsCombo->Count(); ++i)
+        SettingsCombo->ListItem(i)->SetVisible(false);
+      const std::int32_t received = BTMethod->ReceivedReplyLen.load();
+      const std::int32_t expected = BTMethod->ExpectedReplyLen.load();
+      const bool good =
+          received != 1 && BTMethod->ReplyBuf[2].load() == 0x11 && received == expected;
+      if (good) {
+        for (plat::TControl* c :
+             {static_cast<plat::TControl*>(Layout1), static_cast<plat::TControl*>(Menu_lay),
+              static_cast<plat::TControl*>(SettingsCombo),
+              static_cast<plat::TControl*>(Settings_rb), static_cast<plat::TControl*>(Layout10)})
+          c->SetEnabled(true);
+        if (BTMethod->GetReceivedReplyLen() > 1) {
+          const std::int32_t id = BTMethod->GetDeviceId();
+          auto show = [this](int item) {
+            if (plat::TListBoxItem* it = SettingsCombo->ListItem(item)) it->SetVisible(true);
+          };
+          if (id == 0) {
+            show(3);
+            show(4);
+          } else if (id == 3) {
+            show(1);
+            show(2);
+          } else if (id == ActiveBuildVariant().FiatStiloPresetId) {
+            show(5);
+          }
+        }
+        SettingsCombo->SetEnabled(true);
+        Settings_rb->SetEnabled(true);
+        if (Start_img->Visible()) {
+          MTabControl->SetTabIndex(3);
+          ReadTab_rectClick(ReadTab_rect);
+        }
+      } else {
+        std::string text = TextConnection->Text();
+        text +=
+            "\n\nВНИМАНИЕ!!!\nВАМ НЕОБХОДИМО ОБНОВИТь ПРОШИВКУ!!! \n\nATTENTION!!!\nYOU NEEED TO "
+            "UPDATE THE FIRMWARE!!\n";
+        TextConnection->SetText(text);
+        Menu_lay->SetEnabled(false);
+        Layout1->SetEnabled(false);
+        text += "\n\nДиагностика/Diagnostics:";
+        text += "\nBNTR: " + std::to_string(expected) + "\nBR: " + std::to_string(received) +
+                "\n\nRD: ";
+        for (std::int32_t i = 0;
+             i < received && i < static_cast<std::int32_t>(BTMethod->ReplyBuf.size()); ++i)
+          text += "\n" + std::to_string(BTMethod->ReplyBuf[static_cast<std::size_t>(i)].load());
+        TextConnection->SetText(text);
+      }
+      break;
+    }
+    case msgLinkLost:
+      BTTabSel_ani->Start();
+      Countdown = 60;
+      BtTime_lbl->SetText("60");
+      TimerBT->SetEnabled(true);
+      Link->Connected = 0;
+      if (BTMethod->Connected.load()) DropLink();
+      if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
+      break;
+    case msgStatusText:
+      TextConnection->SetText(static_cast<TBroadcastMessage&>(msg).Text);
+      break;
+    default:
+      break;
+  }
+}
+
+// Close-and-wake: the socket stays alive for a worker that holds it, which gets an error.
+void TTabbedForm::DropLink() {
+  if (auto s = BTMethod->Socket.load()) s->Close();
+  BTMethod->Connected = false;
+}
+
+// ---- bottom bar and Bluetooth page ------------------------------------------------------------
+
+void TTabbedForm::BTTabSel_rectClick(plat::TComponent* sender) {
+  const auto tag = static_cast<std::uintptr_t>(sender ? sender->Tag : -1);
+  if (tag > 4) {
+    ToastMessage_Off("Error:BTTabSel_rectClick something wrong!");
+    return;
+  }
+  switch (tag) {
+    case 1:
+      TabTabSel_ani->Start();
+      return;
+    case 2:
+      LogTabSel_ani->Start();
+      return;
+    case 3:
+      DashTabSel_ani->Start();
+      return;
+    case 4:
+      MoreTabSel_ani->Start();
+      return;
+    default:
+      break;
+  }
+  if (!BTMethod || !Link) return;  // INIT did not get this far
+  if (StreamingRuns() && !BTMethod->LogRestartPending.load()) return;
+  if (MTabControl->TabIndex() != 0) {
+    MTabControl->SetTabIndex(0);
+    return;
+  }
+  BTTabSel_ani->Start();
+  Countdown = 60;
+  BtTime_lbl->SetText("60");
+  TimerBT->SetEnabled(true);
+  Link->Connected = 0;
+  if (BTMethod->Connected.load()) DropLink();
+  BTMethod->StartConnectTask();
+}
+
+void TTabbedForm::BTTabSel_aniFinish(plat::TComponent* sender) {
+  auto* ani = dynamic_cast<plat::TAnimation*>(sender);
+  if (!ani) return;
+  ani->SetEnabled(false);
+  if (ani->Tag != 0) MTabControl->SetTabIndex(static_cast<int>(ani->Tag));
+  if (ani->Tag == 3) {
+    for (plat::TBitmapAnimation* view : {CorrSetup_ani, Ox_ani, Throttle_ani}) {
+      view->SetDelay(0.3);
+      view->Tag = 0;
+      view->Start();
+    }
+  }
+}
+
+void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
+  if (!BTMethod || !Link) return;
+  if (BTMethod->Connected.load()) {
+    TimerBT->SetEnabled(false);
+    BtAniIndicator->SetVisible(false);
+    BtAniRect->SetVisible(false);
+    WasConnected = true;
+    Link->Connected = Link->BTMethod->Connected.load() ? 1 : 0;
+    Table->SetLink(Link);
+    try {
+      MediaPlayer1->SetFileName(std::string(kGoodSound));
+      MediaPlayer1->Play();
+    } catch (const std::exception&) {
+      // No sound is no reason to stop.
+    }
+    if (StreamingRuns()) MTabControl->SetTabIndex(3);
+    TextConnection->SetText(TextConnection->Text() + "\n");
+    return;
+  }
+  if (WasConnected) {
+    try {
+      ToastMessage_Off("");
+      MediaPlayer1->SetFileName(std::string(kBadSound));
+      MediaPlayer1->Play();
+      Link->Connected = BTMethod->Connected.load() ? 1 : 0;
+      WasConnected = false;
+    } catch (const std::exception&) {
+      // Tried again at the next tick.
+    }
+  }
+  BtAniIndicator->SetVisible(true);
+  BtAniRect->SetVisible(true);
+  --Countdown;
+  if (Countdown <= 0) {
+    BtTime_lbl->SetText("0");
+    Countdown = 61;
+  } else {
+    BtTime_lbl->SetText(std::to_string(Countdown));
+  }
+}
+
+void TTabbedForm::TextConnectionChange(plat::TComponent* /*sender*/) {
+  TextConnection->GoToTextEnd();
+}
+
+// ---- toasts, busy indicator, views, "more" panel ----------------------------------------------
+
+void TTabbedForm::ToastMessage_On(const std::string& text) {
+  std::weak_ptr<bool> alive = alive_;
+  plat::TThread::ForceQueue(nullptr, [this, alive, text] {
+    auto a = alive.lock();
+    if (!a || !*a) return;
+    ToastLayout->SetVisible(true);
+    ToastLayout->SetWidth(ClientWidth());
+    ToastLayout->SetAlign(plat::TAlignLayout::Center);
+    ToastLayout->SetOpacity(1);
+    ToastAnimation->SetEnabled(false);
+    MsgText->SetText(text);
+    if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->Loop().ProcessPending();
+  });
+}
+
+void TTabbedForm::ToastMessage_Off(const std::string& text) {
+  std::weak_ptr<bool> alive = alive_;
+  plat::TThread::ForceQueue(nullptr, [this, alive, text] {
+    auto a = alive.lock();
+    if (!a || !*a) return;
+    ToastLayout->SetVisible(true);
+    ToastAnimation->SetEnabled(true);
+    MsgText->SetText(text);
+  });
+}
+
+void TTabbedForm::ToastAnimationFinish(plat::TComponent* /*sender*/) {}
+
+void TTabbedForm::ShowBusy(bool on) {
+  CalibrationAniRect->SetVisible(on);
+  BtAniIndicator->SetVisible(on);
+}
+
+void TTabbedForm::BtnOkClosesViewClick(plat::TComponent* /*sender*/) {
+  for (plat::TLayout* view : {Oxygen_Sensor_layout, TPS_Setup_layout, Corr_Setup_layout}) {
+    view->SetOpacity(0);
+    view->SetVisible(false);
+  }
+  BackButton_rect->SetVisible(false);
+}
+
+void TTabbedForm::TabMore_rectClick(plat::TComponent* /*sender*/) {
+  TabMoreImg_ani->Start();
+}
+
+void TTabbedForm::TabMoreImg_aniFinish(plat::TComponent* /*sender*/) {
+  TabMoreImg_ani->SetEnabled(false);
+  if (TabMore_layt->Visible()) {
+    TabMoreLayout_ani->SetStartValue(0.95);
+    TabMoreLayout_ani->SetStopValue(0);
+    TabMoreLayout_ani->Start();
+  } else {
+    TabMoreRect_ani->Start();
+    TabMore_layt->SetVisible(true);
+    TabMoreLayout_ani->SetStartValue(0);
+    TabMoreLayout_ani->SetStopValue(0.95);
+    TabMoreLayout_ani->Start();
+  }
+}
+
+void TTabbedForm::TabMoreLayout_aniFinish(plat::TComponent* /*sender*/) {
+  TabMoreLayout_ani->SetEnabled(false);
+  if (TabMoreLayout_ani->StopValue() != 0) return;
+  TabMore_layt->SetVisible(false);
+  TabMoreRect_ani->Stop();
+  TabMore_rect->Fill().SetGradient(plat::TGradient::Linear(kTabMoreRestFrom, kTabMoreRestTo));
+}
+
+// ---- read and write buttons --------------------------------------------------------------------
+
+void TTabbedForm::ReadTab_rectClick(plat::TComponent* sender) {
+  if (!sender) return;
+  switch (sender->Tag) {
+    case 0:
+      ReadTab_ani->Start();
+      break;
+    case 1:
+      WriteTab_ani->Start();
+      break;
+    case 2:
+      DashReadTab_ani->Start();
+      break;
+    case 3:
+      DashWriteTab_ani->Start();
+      break;
+    case 4:
+      if (DashEngineTemp_ani->Running())
+        DashEngineTemp_ani->Stop();
+      else
+        DashEngineTemp_ani->Start();
+      break;
+    case 5:
+      BackAnimation->Start();
+      break;
+    default:
+      break;
+  }
+}
+
+void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
+  if (!sender || !Table) return;
+  switch (sender->Tag) {
+    case 0:
+    case 2:
+      (sender->Tag == 0 ? ReadTab_ani : DashReadTab_ani)->Stop();
+      Table->ReadFromConverter();
+      Table->BackupTab();
+      SettingsCombo->SetItemIndex(0);
+      if (sender->Tag == 2) ShowBusy(false);
+      break;
+    case 1:
+    case 3:
+      (sender->Tag == 1 ? WriteTab_ani : DashWriteTab_ani)->Stop();
+      Table->WriteToConverter();
+      Table->BackupTab();
+      SettingsCombo->SetItemIndex(0);
+      break;
+    case 4:
+      DashEngineTemp_ani->Stop();
+      break;
+    case 5:
+      BackAnimation->Stop();
+      BtnOkClosesViewClick(Button4);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- About -------------------------------------------------------------------------------------
+
+void TTabbedForm::About_ImageButtonClick(plat::TComponent* /*sender*/) {
+  About_BitAni->Start();
+}
+
+void TTabbedForm::About_BitAniFinish(plat::TComponent* /*sender*/) {
+  About_BitAni->SetEnabled(false);
+  Hotkeys_layout->SetVisible(!Hotkeys_layout->Visible());
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The main window on the virtual clock, with headless message boxes and a Bluetooth backend of
+// the test's choice (an emulated converter by default). The working folder is the program's data
+// folder, where its sounds are.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "converter/RXTX.h"
+#include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
+#include "emulator/BluetoothPeer.h"
+#include "emulator/Converter.h"
+#include "mainwindow/TabbedTemplate.h"
+#include "platform/Runtime.h"
+
+namespace mwtest {
+
+inline std::filesystem::path DataFolder() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(DataFolder());
+    TTabbedForm::ResetUnitStateForTesting();
+    backend_ = std::make_unique<plat::bt::ScopedBackendOverride>(MakeBackend());
+    form = std::make_unique<TTabbedForm>(nullptr);
+    TabbedForm = form.get();
+  }
+
+  void TearDown() override {
+    form.reset();
+    backend_.reset();
+    std::filesystem::current_path(previousFolder_);
+  }
+
+  // The backend the window's Bluetooth adapter gets; tests override it.
+  virtual std::shared_ptr<plat::bt::IBluetoothBackend> MakeBackend() {
+    return emu::MakeBluetoothBackend(converter);
+  }
+
+  void Show() {
+    form->Show();
+    rt.Loop().ProcessPending();
+  }
+
+  void RunUntil(const std::function<bool()>& done, std::int64_t timeoutMs = 120000) {
+    ASSERT_TRUE(rt.Loop().RunUntil(done, timeoutMs)) << "not reached in virtual time";
+  }
+
+  void Tap(plat::TControl* c) { form->ClickControl(c); }
+
+  std::vector<std::string> Messages() { return rt.Headless().Messages(); }
+
+  // A message to the window alone (what the broadcaster would hand it first).
+  void Send(std::int32_t id) {
+    TOrlekMessage m(id);
+    form->Dispatch(m);
+  }
+
+  // Sets the link object's last identify reply as the connect code leaves it.
+  void SetReply(std::vector<std::uint8_t> bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) form->BTMethod->ReplyBuf[i] = bytes[i];
+    form->BTMethod->ReceivedReplyLen = static_cast<std::int32_t>(bytes.size());
+  }
+
+  std::vector<int> VisiblePresetItems() const {
+    std::vector<int> items;
+    for (int i = 0; i < form->SettingsCombo->Count(); ++i)
+      if (form->SettingsCombo->ListItem(i)->Visible()) items.push_back(i);
+    return items;
+  }
+
+  plat::TestRuntime rt;
+  std::shared_ptr<emu::Converter> converter = std::make_shared<emu::Converter>();
+  std::unique_ptr<TTabbedForm> form;
+
+ private:
+  std::filesystem::path previousFolder_;
+  std::unique_ptr<plat::bt::ScopedBackendOverride> backend_;
+};
+
+}  // namespace mwtest
