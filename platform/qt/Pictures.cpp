@@ -65,6 +65,18 @@ bool DrawPicture(QPainter& p, const QString& name, const QRectF& rect) {
   return true;
 }
 
+bool DrawPictureStretched(QPainter& p, const QString& name, const QRectF& rect) {
+  QSvgRenderer* r = name.isEmpty() ? nullptr : Renderer(name);
+  if (!r) return false;
+  r->render(&p, rect);
+  return true;
+}
+
+QSizeF PictureSize(const QString& name) {
+  QSvgRenderer* r = name.isEmpty() ? nullptr : Renderer(name);
+  return r ? QSizeF(r->defaultSize()) : QSizeF();
+}
+
 QPixmap PicturePixmap(const QString& name, const QSize& size, qreal devicePixelRatio) {
   if (!HasPicture(name) || size.isEmpty()) return {};
   QPixmap pm(size * devicePixelRatio);

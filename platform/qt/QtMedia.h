@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Media.h"
+
 class QMediaPlayer;
 class QAudioOutput;
 
@@ -40,6 +42,21 @@ class QtSound {
   float volume_ = 1.0f;
   std::unique_ptr<QAudioOutput> output_;
   std::unique_ptr<QMediaPlayer> player_;
+};
+
+// The media player model's backend that really plays.
+class QtMediaBackend : public IMediaBackend {
+ public:
+  explicit QtMediaBackend(std::function<bool()> hasOutput = {}) : sound_(std::move(hasOutput)) {}
+  void Open(const std::string& path) override { sound_.Open(path); }
+  void Play() override { sound_.Play(); }
+  void Stop() override { sound_.Stop(); }
+  void Close() override { sound_.Stop(); }
+  void SetVolume(float volume) override { sound_.SetVolume(volume); }
+  QtSound& Sound() { return sound_; }
+
+ private:
+  QtSound sound_;
 };
 
 }  // namespace plat::qt

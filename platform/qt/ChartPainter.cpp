@@ -1,0 +1,370 @@
+#include "platform/qt/ChartPainter.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/qt/ChartDecimate.h"
+#include "platform/qt/QtPaint.h"
+
+namespace plat::qt {
+namespace {
+
+constexpr double kMsPerDay = 86400000.0;
+
+QString Pad(long v, int width) {
+  return QString::number(v).rightJustified(width, '0');
+}
+
+QString FormatNumber(double v, double step) {
+  int decimals = 0;
+  if (step > 0 && step < 1)
+    decimals = std::min(9, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+  if (std::fabs(v) < step * 1e-9) v = 0;
+  return QString::number(v, 'f', decimals);
+}
+
+AxisMap MapOf(const TChartAxis& axis, const QRectF& plot) {
+  const double lo = axis.Minimum(), hi = axis.Maximum();
+  const double range = hi - lo;
+  if (axis.Horizontal()) return {lo, plot.left(), range != 0 ? plot.width() / range : 0.0};
+  return {lo, plot.bottom(), range != 0 ? -plot.height() / range : 0.0};
+}
+
+QString LabelOf(const TChartAxis& axis, double v, double step) {
+  if (axis.DateTime())
+    return FormatTimeLabel(v, axis.DateTimeFormat().empty() ? "hh:nn:ss" : axis.DateTimeFormat());
+  return FormatNumber(v, step);
+}
+
+void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
+  const TChartGradient& g = chart.Gradient();
+  if (!g.Visible) {
+    p.fillRect(all, ToQColor(chart.Color()));
+    return;
+  }
+  QPointF a = all.topLeft(), b = all.bottomLeft();
+  switch (g.Direction) {
+    case TGradientDirection::TopBottom:
+      break;
+    case TGradientDirection::BottomTop:
+      std::swap(a, b);
+      break;
+    case TGradientDirection::LeftRight:
+      b = all.topRight();
+      break;
+    case TGradientDirection::RightLeft:
+      a = all.topRight(), b = all.topLeft();
+      break;
+  }
+  QLinearGradient lg(a, b);
+  lg.setColorAt(0, ToQColor(g.StartColor));
+  if (g.MidColor != TAlphaColors::Null) lg.setColorAt(0.5, ToQColor(g.MidColor));
+  lg.setColorAt(1, ToQColor(g.EndColor));
+  p.fillRect(all, lg);
+}
+
+void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot) {
+  if (!axis.Visible()) return;
+  const bool horiz = axis.Horizontal();
+  const AxisMap m = MapOf(axis, plot);
+  const double lo = std::min(axis.Minimum(), axis.Maximum());
+  const double hi = std::max(axis.Minimum(), axis.Maximum());
+  QFont labelFont(QStringLiteral("DejaVu Sans"));
+  labelFont.setPixelSize(11);
+  const QFontMetricsF fm(labelFont);
+  const QColor axisColor = ToQColor(axis.AxisColor());
+
+  // Axis line along the plot's edge.
+  p.setPen(QPen(axisColor, 1));
+  if (horiz)
+    p.drawLine(QPointF(plot.left(), plot.bottom()), QPointF(plot.right(), plot.bottom()));
+  else
+    p.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.left(), plot.bottom()));
+
+  const double lengthPx = horiz ? plot.width() : plot.height();
+  const double sampleWidth =
+      horiz ? fm.horizontalAdvance(LabelOf(axis, hi, 1)) + 10 : fm.height() + 4;
+  const double step = TickStep(hi - lo, axis.Increment(), lengthPx, std::max(sampleWidth, 12.0));
+  if (!(step > 0) || hi <= lo) return;
+
+  auto tickAt = [&](double v, int outer, int inner) {
+    const double px = m(v);
+    if (horiz)
+      p.drawLine(QPointF(px, plot.bottom() - inner), QPointF(px, plot.bottom() + outer));
+    else
+      p.drawLine(QPointF(plot.left() - outer, px), QPointF(plot.left() + inner, px));
+  };
+  const double first = std::ceil(lo / step - 1e-9) * step;
+  const int minorCount = std::max(0, axis.MinorTickCount());
+  const double minorStep = step / (minorCount + 1);
+  double labelsExtent = 0;  // room the labels take away from the axis
+  p.setFont(labelFont);
+  for (int i = -1;; ++i) {
+    const double v = first + i * step;
+    if (v > hi + step * 1e-9) break;
+    if (i >= 0) {
+      p.setPen(QPen(axisColor, 1));
+      tickAt(v, axis.TickLength(), axis.TickInnerLength());
+      if (axis.LabelsVisible()) {
+        const QString text = LabelOf(axis, v, step);
+        const double px = m(v);
+        p.setPen(ToQColor(axis.LabelsColor()));
+        if (horiz) {
+          const double w = fm.horizontalAdvance(text);
+          const double y = plot.bottom() + std::max(axis.TickLength(), 0) + 2;
+          p.drawText(QRectF(px - w / 2 - 1, y, w + 2, fm.height()), Qt::AlignCenter, text);
+          labelsExtent = std::max(labelsExtent, std::max(axis.TickLength(), 0) + 2 + fm.height());
+        } else {
+          const double w = fm.horizontalAdvance(text);
+          const double x = plot.left() - std::max(axis.TickLength(), 0) - 3 - w;
+          p.drawText(QRectF(x, px - fm.height() / 2, w + 1, fm.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, text);
+          labelsExtent = std::max(labelsExtent, std::max(axis.TickLength(), 0) + 3 + w);
+        }
+      }
+    }
+    p.setPen(QPen(axisColor, 1));
+    for (int k = 1; k <= minorCount; ++k) {
+      const double mv = v + k * minorStep;
+      if (mv < lo - 1e-12 || mv > hi + 1e-12) continue;
+      tickAt(mv, axis.MinorTickLength(), 0);
+    }
+  }
+
+  if (!axis.TitleVisible() || axis.Title().empty()) return;
+  QFont titleFont(QStringLiteral("DejaVu Sans"));
+  titleFont.setPixelSize(std::max(1, static_cast<int>(std::lround(axis.TitleSize()))));
+  const QFontMetricsF tm(titleFont);
+  p.setFont(titleFont);
+  p.setPen(ToQColor(axis.TitleColor()));
+  const QString title = ToQString(axis.Title());
+  if (horiz) {
+    const double y = std::min(plot.bottom() + labelsExtent + 2,
+                              static_cast<double>(chart.Height()) - tm.height());
+    p.drawText(QRectF(plot.left(), y, plot.width(), tm.height()), Qt::AlignCenter, title);
+  } else {
+    p.save();
+    const double x = std::max(plot.left() - labelsExtent - 4 - tm.height(), 0.0);
+    p.translate(x, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), tm.height()), Qt::AlignCenter, title);
+    p.restore();
+  }
+}
+
+void DrawPointer(QPainter& p, TPointerStyle style, const QPointF& c, double r) {
+  switch (style) {
+    case TPointerStyle::Circle:
+      p.drawEllipse(c, r, r);
+      break;
+    case TPointerStyle::Rectangle:
+      p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+      break;
+    case TPointerStyle::Triangle: {
+      const QPointF pts[3] = {{c.x(), c.y() - r}, {c.x() + r, c.y() + r}, {c.x() - r, c.y() + r}};
+      p.drawPolygon(pts, 3);
+      break;
+    }
+    case TPointerStyle::Diamond: {
+      const QPointF pts[4] = {
+          {c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}};
+      p.drawPolygon(pts, 4);
+      break;
+    }
+  }
+}
+
+void PaintSeries(QPainter& p, const TChartSeries& s, const AxisMap& mx, const AxisMap& my,
+                 const QRectF& plot, double xFrom, double xTo, std::vector<QPointF>& buf) {
+  const int n = s.Count();
+  if (n == 0) return;
+  const QColor color = ToQColor(s.SeriesColor());
+  QPen pen(color, std::max(1.0f, s.PenWidth()));
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  const bool ascending = s.XValuesOrder() == TValueOrder::Ascending;
+  buf.clear();
+  if (s.ColorEachPoint() && n <= 20000) {
+    // Few points with colours of their own: each segment in its end point's colour.
+    for (int i = 1; i < n; ++i) {
+      pen.setColor(ToQColor(s.ValueColor(i)));
+      p.setPen(pen);
+      p.drawLine(QPointF(mx(s.XValue(i - 1)), my(s.YValue(i - 1))),
+                 QPointF(mx(s.XValue(i)), my(s.YValue(i))));
+    }
+  } else {
+    DecimateLine(s.XValues(), s.YValues(), static_cast<std::size_t>(n), mx, my, ascending, xFrom,
+                 xTo, buf);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    if (buf.size() == 1)
+      p.drawPoint(buf.front());
+    else
+      p.drawPolyline(buf.data(), static_cast<int>(buf.size()));
+  }
+  const bool pointers = s.PointerVisible() && std::string(s.Kind()) != "FastLineSeries";
+  if (!pointers) return;
+  const double r = std::max(1, s.PointerSize());
+  p.setPen(QPen(color.darker(150), 1));
+  p.setBrush(color);
+  const std::size_t visibleLimit = static_cast<std::size_t>(std::max(1.0, plot.width())) * 4;
+  if (static_cast<std::size_t>(n) <= visibleLimit) {
+    for (int i = 0; i < n; ++i) {
+      const QPointF c(mx(s.XValue(i)), my(s.YValue(i)));
+      if (!plot.adjusted(-r, -r, r, r).contains(c)) continue;
+      if (s.ColorEachPoint()) p.setBrush(ToQColor(s.ValueColor(i)));
+      DrawPointer(p, s.PointerStyle(), c, r);
+    }
+  } else {
+    // Too many to tell apart: one pointer per reduced vertex looks the same.
+    if (buf.empty())
+      DecimateLine(s.XValues(), s.YValues(), static_cast<std::size_t>(n), mx, my, ascending, xFrom,
+                   xTo, buf);
+    for (const QPointF& c : buf) DrawPointer(p, s.PointerStyle(), c, r);
+  }
+}
+
+void PaintLegend(QPainter& p, const TChart& chart, const QRectF& plot) {
+  std::vector<const TChartSeries*> shown;
+  for (int i = 0; i < chart.SeriesCount(); ++i)
+    if (const TChartSeries* s = chart.Series(i); s && s->ShowInLegend()) shown.push_back(s);
+  if (shown.empty()) return;
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(11);
+  const QFontMetricsF fm(f);
+  double w = 0;
+  for (const TChartSeries* s : shown) {
+    const std::string& t = s->LegendTitle().empty() ? s->Title() : s->LegendTitle();
+    w = std::max(w, fm.horizontalAdvance(ToQString(t)));
+  }
+  const double row = fm.height() + 2;
+  QRectF box(0, 0, w + 34, row * static_cast<double>(shown.size()) + 6);
+  box.moveTopRight(QPointF(plot.right() - 4, plot.top() + 4));
+  p.setPen(QPen(QColor(128, 128, 128), 1));
+  p.setBrush(QColor(255, 255, 255, 220));
+  p.drawRect(box);
+  p.setFont(f);
+  double y = box.top() + 3;
+  for (const TChartSeries* s : shown) {
+    const QColor c = ToQColor(s->SeriesColor());
+    p.setPen(QPen(s->Active() ? c : QColor(160, 160, 160), 2));
+    p.drawLine(QPointF(box.left() + 4, y + row / 2), QPointF(box.left() + 22, y + row / 2));
+    p.setPen(s->Active() ? QColor(0, 0, 0) : QColor(150, 150, 150));
+    const std::string& t = s->LegendTitle().empty() ? s->Title() : s->LegendTitle();
+    p.drawText(QRectF(box.left() + 27, y, w + 4, row), Qt::AlignLeft | Qt::AlignVCenter,
+               ToQString(t));
+    y += row;
+  }
+}
+
+}  // namespace
+
+QString FormatTimeLabel(double days, const std::string& format) {
+  double ms = std::fmod(days, 1.0) * kMsPerDay;
+  if (ms < 0) ms += kMsPerDay;
+  const long total = std::lround(ms);
+  const long h = total / 3600000 % 24, n = total / 60000 % 60, s = total / 1000 % 60,
+             z = total % 1000;
+  QString out;
+  for (std::size_t i = 0; i < format.size();) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+    std::size_t run = 1;
+    while (i + run < format.size() &&
+           std::tolower(static_cast<unsigned char>(format[i + run])) == c)
+      ++run;
+    switch (c) {
+      case 'h':
+        out += run >= 2 ? Pad(h, 2) : QString::number(h);
+        break;
+      case 'n':
+      case 'm':  // minutes: the class library reads m after h as minutes
+        out += run >= 2 ? Pad(n, 2) : QString::number(n);
+        break;
+      case 's':
+        out += run >= 2 ? Pad(s, 2) : QString::number(s);
+        break;
+      case 'z':
+        out += run >= 3 ? Pad(z, 3) : QString::number(z);
+        break;
+      default:
+        out += QString::fromUtf8(format.data() + i, static_cast<qsizetype>(run));
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+double TickStep(double range, double increment, double lengthPx, double minSpacingPx) {
+  range = std::fabs(range);
+  if (!(range > 0) || !(lengthPx > 0)) return 0;
+  const double maxLabels = std::max(1.0, lengthPx / std::max(1.0, minSpacingPx));
+  double step = increment > 0 ? increment : 0;
+  if (step <= 0) {
+    // Round step: 1, 2 or 5 times a power of ten.
+    const double raw = range / maxLabels;
+    const double pow10 = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+      if (m * pow10 >= raw) return m * pow10;
+    return 10 * pow10;
+  }
+  // A fixed increment: keep it, but skip labels that would collide.
+  for (double m : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0}) {
+    if (range / (step * m) <= maxLabels) return step * m;
+  }
+  return range / maxLabels;
+}
+
+void PaintChart(QPainter& p, const TChart& chart) {
+  const QRectF all(0, 0, chart.Width(), chart.Height());
+  if (all.isEmpty()) return;
+  p.save();
+  p.setClipRect(all, Qt::IntersectClip);
+  PaintBackground(p, chart, all);
+  const QRectF plot = ToQRect(chart.PlotRect());
+
+  if (chart.TitleVisible() && !chart.Title().empty()) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(QColor(0, 0, 0));
+    p.drawText(QRectF(0, 0, all.width(), std::max(plot.top(), 16.0)), Qt::AlignCenter,
+               ToQString(chart.Title()));
+  }
+
+  p.setRenderHint(QPainter::Antialiasing, false);
+  PaintAxis(p, chart, chart.LeftAxis(), plot);
+  PaintAxis(p, chart, chart.BottomAxis(), plot);
+
+  const AxisMap mx = MapOf(chart.BottomAxis(), plot), my = MapOf(chart.LeftAxis(), plot);
+  p.save();
+  p.setClipRect(plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  std::vector<QPointF> buf;
+  for (int i = 0; i < chart.SeriesCount(); ++i) {
+    const TChartSeries* s = chart.Series(i);
+    if (s && s->Active())
+      PaintSeries(p, *s, mx, my, plot, chart.BottomAxis().Minimum(), chart.BottomAxis().Maximum(),
+                  buf);
+  }
+  p.restore();
+
+  if (chart.LegendVisible()) PaintLegend(p, chart, plot);
+
+  const TRectF drag = chart.ZoomDragRect();
+  if (drag.Width() != 0 && drag.Height() != 0) {
+    // White under black dashes: visible on light and on dark backgrounds.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255), 1));
+    p.drawRect(ToQRect(drag).normalized());
+    p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DashLine));
+    p.drawRect(ToQRect(drag).normalized());
+  }
+  p.restore();
+}
+
+}  // namespace plat::qt

@@ -1,0 +1,23 @@
+#pragma once
+// Draws a chart model: background, axes with ticks, minor ticks, labels (numbers or times) and
+// titles, the line series reduced per pixel column, pointers, the legend and the zoom rectangle.
+
+#include <QPainter>
+#include <QString>
+
+#include "platform/Chart.h"
+
+namespace plat::qt {
+
+// Paints chart in its local coordinates (0,0 .. Width,Height) with the painter's transform.
+void PaintChart(QPainter& p, const TChart& chart);
+
+// A label of a time axis: value in days, format in the class library's date-time notation
+// (h hh n nn s ss z zzz; m and mm right after an hour mean minutes).
+QString FormatTimeLabel(double days, const std::string& format);
+
+// Major tick spacing for an axis of the given length in pixels: the axis' increment, made a
+// multiple large enough that labels do not overlap, or a round step when it is automatic.
+double TickStep(double range, double increment, double lengthPx, double minSpacingPx);
+
+}  // namespace plat::qt

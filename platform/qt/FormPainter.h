@@ -1,0 +1,81 @@
+#pragma once
+// Paints a form model with QPainter: the visual tree in z-order, each control by its kind, with
+// its geometry, opacity (multiplied down the tree), rotation and clipping. Holds the little view
+// state that is not the model's: which control is pressed, scroll offsets of memos and grids,
+// the spinner's phase.
+
+#include <QPainter>
+#include <QRectF>
+#include <map>
+#include <optional>
+
+#include "platform/Chart.h"
+#include "platform/Controls.h"
+
+namespace plat::qt {
+
+class FormPainter {
+ public:
+  // Paints the whole client area of form.
+  void PaintForm(QPainter& p, const TForm& form);
+
+  // View state (set by the window's input handling).
+  const TControl* pressed = nullptr;  // drawn pushed while the mouse is down on it
+  const TControl* editing = nullptr;  // an editor widget covers it: only its frame is drawn
+  const TControl* hovered = nullptr;
+  double spinPhase = 0;  // turns of the activity indicator, 0..1
+  // Set by PaintForm when something on screen moves by itself (an indicator spins).
+  bool animating = false;
+
+  // Vertical scroll of memos and grids, in pixels from their top.
+  float ScrollOf(const TControl* c) const;
+  void SetScroll(const TControl* c, float y);
+  // Greatest useful scroll of a memo or grid (0 when everything fits).
+  float MaxScroll(const TControl& c) const;
+  // Forgets view state of controls that may be gone.
+  void Forget(const TControl* c);
+
+  // ---- geometry shared with input (control-local pixels) ----
+  static constexpr float kDisabledOpacity = 0.55f;
+  static QRectF SpinDownRect(const TControl& c);  // the "-" button of a spin box
+  static QRectF SpinUpRect(const TControl& c);
+  // Tab header rectangles by tab index (only visible tabs get one).
+  static std::map<int, QRectF> TabHeaderRects(const TTabControl& t);
+  // The grid's cell under a local point, honouring its scroll; false outside the cells.
+  bool GridCellAt(const TStringGrid& g, QPointF local, int& col, int& row) const;
+  // The grid cell's rectangle in local pixels after scrolling.
+  QRectF GridCellRect(const TStringGrid& g, int col, int row) const;
+  // Track bar: the value for a local point, and the thumb's centre.
+  static double TrackValueAt(const TTrackBar& t, QPointF local);
+  // Vertical scroll bar of a scroll box or list box (local pixels), when its content overflows.
+  static std::optional<QRectF> ScrollThumb(const TControl& c);
+
+ private:
+  void PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent, float opacity);
+  void PaintSelf(QPainter& p, const TControl& c);
+  void PaintOverlay(QPainter& p, const TControl& c);
+
+  void PaintShape(QPainter& p, const TShape& s, const QPainterPath& path, float strokeInset);
+  void PaintRectangle(QPainter& p, const TRectangle& r);
+  void PaintButton(QPainter& p, const TCustomButton& b);
+  void PaintCheck(QPainter& p, const TTextControl& c, bool checked, bool radio);
+  void PaintSwitch(QPainter& p, const TSwitch& s);
+  void PaintNumberBox(QPainter& p, const TCustomNumberBox& n);
+  void PaintTrackBar(QPainter& p, const TTrackBar& t);
+  void PaintArcDial(QPainter& p, const TArcDial& d);
+  void PaintComboBox(QPainter& p, const TComboBox& c);
+  void PaintListBox(QPainter& p, const TListBox& l);
+  void PaintListItem(QPainter& p, const TListBoxItem& i);
+  void PaintTabControl(QPainter& p, const TTabControl& t);
+  void PaintMemo(QPainter& p, const TMemo& m);
+  void PaintEdit(QPainter& p, const TEdit& e);
+  void PaintGrid(QPainter& p, const TStringGrid& g);
+  void PaintIndicator(QPainter& p, const TAniIndicator& a);
+  void PaintPopup(QPainter& p, const TPopup& pp);
+
+  const TForm* form_ = nullptr;
+  std::map<const TControl*, float> scroll_;
+  std::map<const TControl*, int> memoScrollRequests_;
+};
+
+}  // namespace plat::qt

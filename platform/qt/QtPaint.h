@@ -1,0 +1,62 @@
+#pragma once
+// Drawing helpers shared by the form and chart painters: colours, fonts, brushes, rounded shapes,
+// aligned text, and a canvas for the string grid's cell painting.
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+#include <string>
+
+#include "platform/Graphics.h"
+
+namespace plat::qt {
+
+inline QColor ToQColor(TAlphaColor c) {
+  return QColor::fromRgba(c);
+}
+inline QString ToQString(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline QRectF ToQRect(const TRectF& r) {
+  return QRectF(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// Font families the resources name but the machine may lack map to fonts that cover Cyrillic,
+// Greek and arrows. Call once after the application object exists.
+void InstallFontSubstitutes();
+QFont ToQFont(const TFont& f);
+
+// A brush for a fill over rect (gradients are laid over the rect); Bitmap fills give NoBrush,
+// draw them with DrawBitmapFill.
+QBrush ToQBrush(const TBrush& b, const QRectF& rect);
+// Draws a bitmap fill's picture into rect according to its wrap mode.
+void DrawPictureWrapped(QPainter& p, const std::string& picture, const QRectF& rect,
+                        TWrapMode wrap);
+
+// A rectangle with some corners rounded (corners: a TCorner set).
+QPainterPath RoundedPath(const QRectF& r, float rx, float ry, unsigned corners);
+
+// Text laid out in rect by the text settings; colour: the settings' font colour unless given.
+void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts);
+void DrawText(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
+              const QColor& color, TTextAlign horz, TTextAlign vert, bool wordWrap,
+              bool trim = false);
+
+// The grid's cell canvas drawing through a QPainter.
+class QtCanvas : public TCanvas {
+ public:
+  explicit QtCanvas(QPainter& p) : p_(p) {}
+  void FillRect(const TRectF& r, float xRadius, float yRadius, unsigned corners,
+                float opacity) override;
+  void FillText(const TRectF& r, const std::string& text, bool wordWrap, float opacity,
+                unsigned flags, TTextAlign horz, TTextAlign vert) override;
+
+ private:
+  QPainter& p_;
+};
+
+}  // namespace plat::qt
