@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPixmap>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -200,10 +201,19 @@ void PaintSeries(QPainter& p, const TChartSeries& s, const AxisMap& mx, const Ax
                  xTo, buf);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    if (buf.size() == 1)
+    if (buf.size() == 1) {
       p.drawPoint(buf.front());
-    else
+    } else if (buf.size() < 256 || pen.widthF() <= 1) {
       p.drawPolyline(buf.data(), static_cast<int>(buf.size()));
+    } else {
+      // A wide pen strokes a long polyline as one self-overlapping path, which is slow; separate
+      // segments with square caps (round ones are curves) look the same at this width and cost
+      // a fraction.
+      QPen segmentPen = pen;
+      segmentPen.setCapStyle(Qt::SquareCap);
+      p.setPen(segmentPen);
+      for (std::size_t k = 1; k < buf.size(); ++k) p.drawLine(buf[k - 1], buf[k]);
+    }
   }
   const bool pointers = s.PointerVisible() && std::string(s.Kind()) != "FastLineSeries";
   if (!pointers) return;
@@ -219,11 +229,25 @@ void PaintSeries(QPainter& p, const TChartSeries& s, const AxisMap& mx, const Ax
       DrawPointer(p, s.PointerStyle(), c, r);
     }
   } else {
-    // Too many to tell apart: one pointer per reduced vertex looks the same.
+    // Too many to tell apart: one pointer per reduced vertex looks the same, stamped from a
+    // picture of one pointer drawn once.
     if (buf.empty())
       DecimateLine(s.XValues(), s.YValues(), static_cast<std::size_t>(n), mx, my, ascending, xFrom,
                    xTo, buf);
-    for (const QPointF& c : buf) DrawPointer(p, s.PointerStyle(), c, r);
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const int side = static_cast<int>(std::ceil(2 * r + 2));
+    QPixmap stamp(QSize(side, side) * dpr);
+    stamp.setDevicePixelRatio(dpr);
+    stamp.fill(Qt::transparent);
+    {
+      QPainter sp(&stamp);
+      sp.setRenderHint(QPainter::Antialiasing);
+      sp.setPen(QPen(color.darker(150), 1));
+      sp.setBrush(color);
+      DrawPointer(sp, s.PointerStyle(), QPointF(side / 2.0, side / 2.0), r);
+    }
+    const QPointF half(side / 2.0, side / 2.0);
+    for (const QPointF& c : buf) p.drawPixmap(c - half, stamp);
   }
 }
 
