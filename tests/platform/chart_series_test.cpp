@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Chart.h"
+#include "platform/Runtime.h"
+
+using namespace plat;
+
+namespace {
+
+struct ChartFixture : ::testing::Test {
+  TestRuntime rt;
+  TForm form{nullptr};
+  TChart* chart = new TChart(&form);
+  TLineSeries* series = new TLineSeries(chart);
+  std::vector<std::string> events;
+
+  ChartFixture() {
+    form.SetClientSize(400, 300);
+    chart->SetParent(&form);
+    chart->SetBounds(0, 0, 250, 140);  // plot area 40..240 by 10..110 with the default margins
+    series->SetParentChart(chart);
+    chart->OnZoom = [this](TComponent*) { events.push_back("zoom"); };
+    chart->OnUndoZoom = [this](TComponent*) { events.push_back("undo"); };
+    chart->OnScroll = [this](TComponent*) { events.push_back("scroll"); };
+  }
+  void Fix(double xlo, double xhi, double ylo, double yhi) {
+    chart->BottomAxis().SetMinMax(xlo, xhi);
+    chart->LeftAxis().SetMinMax(ylo, yhi);
+  }
+};
+
+using ChartModel = ChartFixture;
+
+TEST_F(ChartModel, EqualXKeepInsertionOrderAndSmallerXGoesBefore) {
+  series->AddXY(1, 10);
+  series->AddXY(2, 20, "two");
+  series->AddXY(1, 11);  // after the other 1
+  series->AddXY(0, 5, "", 0xFF00FF00);
+  series->AddXY(2, 21);
+  ASSERT_EQ(series->Count(), 5);
+  std::vector<double> ys;
+  for (int i = 0; i < series->Count(); ++i) ys.push_back(series->YValue(i));
+  EXPECT_EQ(ys, (std::vector<double>{5, 10, 11, 20, 21}));
+  EXPECT_EQ(series->Label(3), "two");
+  EXPECT_EQ(series->Label(0), "");
+  EXPECT_EQ(series->PointColor(0), 0xFF00FF00u);
+  EXPECT_EQ(series->ValueColor(1), series->SeriesColor());
+
+  TLineSeries plain(nullptr);
+  plain.SetXValuesOrder(TValueOrder::None);
+  plain.AddXY(3, 0);
+  plain.AddXY(1, 0);
+  EXPECT_EQ(plain.XValue(1), 1);
+
+  series->Delete(0);
+  series->Delete(99);  // out of range: nothing
+  EXPECT_EQ(series->Count(), 4);
+  series->Clear();
+  EXPECT_EQ(series->Count(), 0);
+}
+
+TEST_F(ChartModel, ValueToPixelAndBackOnFixedAxes) {
+  Fix(0, 110, 0, 110);
+  const TRectF pr = chart->PlotRect();
+  EXPECT_EQ(pr, (TRectF{40, 10, 240, 110}));
+  struct Case {
+    double x, y;
+    int px, py;
+  };
+  for (const Case& c : {Case{0, 0, 40, 110}, Case{110, 110, 240, 10}, Case{55, 55, 140, 60}}) {
+    EXPECT_EQ(series->CalcXPosValue(c.x), c.px);
+    EXPECT_EQ(series->CalcYPosValue(c.y), c.py);
+    EXPECT_DOUBLE_EQ(series->XScreenToValue(c.px), c.x);
+    EXPECT_DOUBLE_EQ(series->YScreenToValue(c.py), c.y);
+  }
+  series->AddXY(11, 22);
+  EXPECT_EQ(series->CalcXPos(0), 60);
+  EXPECT_EQ(series->CalcYPos(0), 90);
+}
+
+TEST_F(ChartModel, AutomaticAxesFollowTheActiveSeries) {
+  series->AddXY(10, -5);
+  series->AddXY(30, 15);
+  auto* other = new TLineSeries(chart);
+  other->SetParentChart(chart);
+  other->AddXY(50, 100);
+  EXPECT_EQ(chart->BottomAxis().Maximum(), 50);
+  other->SetActive(false);
+  EXPECT_EQ(chart->BottomAxis().Minimum(), 10);
+  EXPECT_EQ(chart->BottomAxis().Maximum(), 30);
+  EXPECT_EQ(chart->LeftAxis().Minimum(), -5);
+  series->Delete(1);  // one point: a zero range maps to the plot's start edge
+  EXPECT_EQ(series->CalcXPos(0), 40);
+  delete other;
+  EXPECT_EQ(chart->SeriesCount(), 1);
+}
+
+TEST_F(ChartModel, ZoomByDraggingUndoAndScrollWithTheOtherButton) {
+  Fix(0, 100, 0, 100);
+  chart->SetZoomHistory(true);
+  // Drag from (40,10) to (140,60) with the zoom button: the top-left quarter... of values
+  // x 0..50, y 50..100.
+  form.MouseDown(TMouseButton::mbLeft, ssLeft, 40, 10);
+  form.MouseMove(ssLeft, 100, 40);
+  EXPECT_EQ(chart->ZoomDragRect(), (TRectF{40, 10, 100, 40}));
+  form.MouseUp(TMouseButton::mbLeft, ssLeft, 140, 60);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Minimum(), 0);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 50);
+  EXPECT_DOUBLE_EQ(chart->LeftAxis().Minimum(), 50);
+  EXPECT_DOUBLE_EQ(chart->LeftAxis().Maximum(), 100);
+  EXPECT_FALSE(chart->BottomAxis().Automatic());
+  // A drag shorter than the minimum does nothing; one to the top-left undoes.
+  form.MouseDown(TMouseButton::mbLeft, ssLeft, 100, 50);
+  form.MouseUp(TMouseButton::mbLeft, ssLeft, 105, 55);
+  form.MouseDown(TMouseButton::mbLeft, ssLeft, 200, 100);
+  form.MouseUp(TMouseButton::mbLeft, ssLeft, 100, 50);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 100);
+  // Scroll: dragging right by 20 px moves the bottom axis left by 10 values.
+  form.MouseDown(TMouseButton::mbRight, ssRight, 100, 50);
+  form.MouseMove(ssRight, 120, 50);
+  form.MouseUp(TMouseButton::mbRight, ssRight, 120, 50);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Minimum(), -10);
+  EXPECT_DOUBLE_EQ(chart->LeftAxis().Minimum(), 0);
+  // Buttons switch at run time.
+  chart->SetZoomMouseButton(TMouseButton::mbRight);
+  chart->SetScrollMouseButton(TMouseButton::mbLeft);
+  form.MouseDown(TMouseButton::mbRight, ssRight, 40, 10);
+  form.MouseUp(TMouseButton::mbRight, ssRight, 240, 110);
+  EXPECT_EQ(events, (std::vector<std::string>{"zoom", "undo", "scroll", "zoom"}));
+}
+
+TEST_F(ChartModel, UndoWithoutHistoryGoesBackToTheStart) {
+  Fix(0, 100, 0, 100);
+  chart->ZoomRect({40, 10, 140, 60});
+  chart->ZoomRect({40, 10, 140, 60});
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 25);
+  chart->UndoZoom();
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 100);
+  EXPECT_FALSE(chart->Zoomed());
+}
+
+TEST_F(ChartModel, UpdatesBetweenBeginAndEndNotifyOnce) {
+  int notices = 0;
+  form.OnInvalidate = [&](TFmxObject*) { ++notices; };
+  chart->BeginUpdate();
+  for (int i = 0; i < 640; ++i) series->AddXY(i, i);
+  series->SetSeriesColor(0xFFFF0000);
+  EXPECT_EQ(notices, 0);
+  chart->EndUpdate();
+  EXPECT_EQ(notices, 1);
+  chart->RemoveAllSeries();
+  EXPECT_EQ(series->ParentChart(), nullptr);
+  EXPECT_EQ(series->CalcXPos(0), 0);  // no chart: no crash
+}
+
+}  // namespace
