@@ -155,7 +155,10 @@ void FormView::SyncWindow() {
       break;
   }
   if (form_->FormStyle() == TFormStyle::StayOnTop) flags |= Qt::WindowStaysOnTopHint;
-  if (!parentWidget() && windowFlags() != flags) {
+  // Qt adds flags of its own: compare with what was applied, since applying flags recreates
+  // the native window (and would lose a press in progress).
+  if (!parentWidget() && flags != appliedFlags_) {
+    appliedFlags_ = flags;
     const bool wasVisible = isVisible();
     setWindowFlags(flags);
     if (wasVisible) show();
@@ -648,8 +651,11 @@ void FormView::OpenDropDown(TComboBox* combo) {
   const QRectF r = AbsRect(*combo);
   list->setFont(QFont(QStringLiteral("DejaVu Sans"), -1));
   list->setStyleSheet(QStringLiteral("QListWidget::item { min-height: %1px; }").arg(rowH - 4));
-  list->setGeometry(QRect(mapToGlobal(r.bottomLeft().toPoint()),
-                          QSize(static_cast<int>(r.width()), rows * rowH + 4)));
+  list->setUniformItemSizes(true);
+  const int itemH = list->count() > 0 ? std::max(list->sizeHintForRow(0), 1) : rowH;
+  list->setGeometry(
+      QRect(mapToGlobal(r.bottomLeft().toPoint()),
+            QSize(static_cast<int>(r.width()), rows * itemH + 2 * list->frameWidth())));
   auto choose = [this, combo](QListWidgetItem* row) {
     if (!row) return;
     const int index = row->data(Qt::UserRole).toInt();
@@ -808,6 +814,12 @@ bool FormView::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
     if (OfferKeyToForm(ke)) return true;
+    if (lineEditor_ && (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)) {
+      // Eaten here: a line edit passes Return on to its parent, which would hand the form the
+      // same key a second time.
+      CommitEditor();
+      return true;
+    }
     if (auto* n = As<TCustomNumberBox>(editTarget_);
         n && lineEditor_ && (ke->key() == Qt::Key_Up || ke->key() == Qt::Key_Down)) {
       // Arrows step the value; the model clamps it.
@@ -864,8 +876,6 @@ void FormView::resizeEvent(QResizeEvent* e) {
 
 void FormView::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  // A window shown by the window system (not by the form) shows the form too.
-  if (!form_->Visible()) form_->Show();
 }
 
 }  // namespace plat::qt

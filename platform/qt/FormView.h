@@ -98,6 +98,7 @@ class FormView : public QWidget {
   bool main_ = false;
   QPointer<QWidget> centreOn_;
   bool placed_ = false;
+  Qt::WindowFlags appliedFlags_;
   bool painting_ = false;
 
   // Press state.

@@ -81,6 +81,11 @@ App::App(int& argc, char** argv, std::unique_ptr<Clock> clock) : argc_(argc) {
 }
 
 App::~App() {
+  while (!atExit_.empty()) {
+    auto fn = std::move(atExit_.back());
+    atExit_.pop_back();
+    Guarded(fn);
+  }
   bridge_.reset();
   runtime_.reset();
   qapp_.reset();

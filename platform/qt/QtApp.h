@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Runtime.h"
@@ -34,6 +35,10 @@ class App {
   // Runs Qt's loop until the last window closes or the platform loop is terminated.
   int Exec();
 
+  // Runs fn when the application object goes, newest first, while Qt and the runtime still
+  // exist: the place to free windows and forms made in setup.
+  void AtExit(std::function<void()> fn) { atExit_.push_back(std::move(fn)); }
+
   // The program entry in one call: without a display it says so on stderr and returns 1;
   // otherwise it builds the application, runs setup (which creates and shows the forms) under
   // the top-level catch, and runs. Returns Exec's result.
@@ -41,6 +46,7 @@ class App {
 
  private:
   int argc_;
+  std::vector<std::function<void()>> atExit_;
   std::unique_ptr<QApplication> qapp_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<LoopBridge> bridge_;

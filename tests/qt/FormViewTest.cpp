@@ -146,9 +146,12 @@ TEST_F(FormViewTest, NumberBoxesEditClampAndStep) {
   Key(QEvent::KeyPress, Qt::Key_Up, {}, false, ed);  // arrows step from the typed value
   EXPECT_EQ(form->Angle_spinbox->Value(), 12.5);
   ed->setText("-3,5");
+  form->log.clear();
   Key(QEvent::KeyPress, Qt::Key_Return, {}, false, ed);
   EXPECT_EQ(view->ActiveEditor(), nullptr);
   EXPECT_EQ(form->Angle_spinbox->Value(), -3.5);
+  // The form saw Return once, although the line edit passes it on to its parent.
+  EXPECT_EQ(std::count(form->log.begin(), form->log.end(), "key:13:0"), 1);
 
   // A read-only number box opens no editor.
   Click(CentreOf(*form->Corr_numbox));
@@ -205,6 +208,22 @@ TEST_F(FormViewTest, LongPressIsTheLongTapAndNeverAZoom) {
   EXPECT_TRUE(Logged("Demo_chart"));
   EXPECT_GT(form->Demo_chart->BottomAxis().Minimum(), min);
   EXPECT_LT(form->Demo_chart->BottomAxis().Maximum(), max);
+}
+
+// Changes of the form during a press reach the window without disturbing the press.
+TEST_F(FormViewTest, FormChangesFollowAndClosingGoesThroughTheForm) {
+  ASSERT_TRUE(view->isVisible());
+  Mouse(QEvent::MouseButtonPress, CentreOf(*form->InCounts_checkbox));
+  form->SetCaption("Another caption");
+  form->SetFocused(form->Angle_spinbox);
+  Mouse(QEvent::MouseButtonRelease, CentreOf(*form->InCounts_checkbox), Qt::LeftButton,
+        Qt::NoButton);
+  EXPECT_EQ(view->windowTitle(), "Another caption");
+  EXPECT_TRUE(form->InCounts_checkbox->IsChecked());
+  // Closing the window closes the form through its close handler.
+  view->close();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_TRUE(Logged("close"));
 }
 
 TEST_F(FormViewTest, GridCellsAreEditedInPlace) {
