@@ -32,22 +32,25 @@ std::string FloatToStr(double value, const TFormatSettings& fs) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
+  // Worked on in a char buffer: GCC 12 warns falsely on string concatenation here at -O3.
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15g", value);
-  std::string s(buf);
-  std::string mant = s, exp;
-  if (const auto e = s.find('e'); e != std::string::npos) {
-    mant = s.substr(0, e);
-    const int ev = std::atoi(s.c_str() + e + 1);
-    exp = "E" + std::to_string(ev);
+  char* e = std::strchr(buf, 'e');
+  char expText[16] = "";
+  if (e) {
+    std::snprintf(expText, sizeof expText, "E%d", std::atoi(e + 1));
+    *e = '\0';
   }
-  if (mant.find('.') != std::string::npos) {
-    while (mant.back() == '0') mant.pop_back();
-    if (mant.back() == '.') mant.pop_back();
+  if (std::strchr(buf, '.')) {
+    std::size_t n = std::strlen(buf);
+    while (n > 0 && buf[n - 1] == '0') buf[--n] = '\0';
+    if (n > 0 && buf[n - 1] == '.') buf[--n] = '\0';
   }
-  for (char& c : mant)
-    if (c == '.') c = fs.DecimalSeparator;
-  return mant + exp;
+  for (char* c = buf; *c; ++c)
+    if (*c == '.') *c = fs.DecimalSeparator;
+  std::string out(buf);
+  out.append(expText);
+  return out;
 }
 
 std::string FloatToStr(double value) {
