@@ -66,6 +66,11 @@ QRectF AbsRect(const TControl& c) {
 }  // namespace
 
 FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form) {
+  static const bool fonts = [] {
+    InstallFontSubstitutes();
+    return true;
+  }();
+  (void)fonts;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -348,13 +353,16 @@ void FormView::mouseDoubleClickEvent(QMouseEvent* e) {
 void FormView::wheelEvent(QWheelEvent* e) {
   const QPointF pos = e->position();
   const float delta = static_cast<float>(e->angleDelta().y()) / 120.0f * 48.0f;
+  // The innermost scrollable control that can still move takes the wheel; one at its end passes
+  // it on to the one around it.
   for (TControl* c = form_->ControlAt(static_cast<float>(pos.x()), static_cast<float>(pos.y())); c;
        c = dynamic_cast<TControl*>(c->Parent())) {
     if (!c->AbsoluteEnabled()) return;
     if (auto* sb = As<TScrollBox>(c)) {
       const float maxY = std::max(0.0f, sb->ContentBounds().Bottom - sb->Height());
-      sb->SetViewportPosition(sb->ViewportPosition().X,
-                              std::clamp(sb->ViewportPosition().Y - delta, 0.0f, maxY));
+      const float y = std::clamp(sb->ViewportPosition().Y - delta, 0.0f, maxY);
+      if (y == sb->ViewportPosition().Y) continue;
+      sb->SetViewportPosition(sb->ViewportPosition().X, y);
       return;
     }
     if (auto* lb = As<TListBox>(c)) {
@@ -362,12 +370,16 @@ void FormView::wheelEvent(QWheelEvent* e) {
       for (TFmxObject* o : lb->Children())
         if (auto* it = dynamic_cast<TListBoxItem*>(o); it && it->Visible())
           content = std::max(content, it->Position().Y + it->Height());
-      lb->SetViewportY(
-          std::clamp(lb->ViewportY() - delta, 0.0f, std::max(0.0f, content - lb->Height())));
+      const float y =
+          std::clamp(lb->ViewportY() - delta, 0.0f, std::max(0.0f, content - lb->Height()));
+      if (y == lb->ViewportY()) continue;
+      lb->SetViewportY(y);
       return;
     }
     if (auto* m = As<TMemo>(c)) {
-      painter_.SetScroll(m, painter_.ScrollOf(m) - delta);
+      const float before = painter_.ScrollOf(m);
+      painter_.SetScroll(m, before - delta);
+      if (painter_.ScrollOf(m) == before) continue;
       update();
       return;
     }

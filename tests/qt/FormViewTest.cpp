@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSet>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -120,6 +121,40 @@ TEST_F(FormViewTest, ClicksReachTheControlUnderThePointer) {
   EXPECT_TRUE(Logged("Page_rect"));
   rt.Loop().RunFor(400);
   EXPECT_EQ(form->Pages_tabcontrol->TabIndex(), 1);
+}
+
+TEST_F(FormViewTest, TabStripListBoxAndScrollBoxTakeTheirGestures) {
+  // A visible tab strip: a click on a header shows that page.
+  form->Pages_tabcontrol->SetTabPosition(plat::TTabPosition::Top);
+  const auto headers = plat::qt::FormPainter::TabHeaderRects(*form->Pages_tabcontrol);
+  ASSERT_EQ(headers.size(), 2u);
+  const plat::TRectF tc = form->Pages_tabcontrol->AbsoluteRect();
+  Click(headers.at(1).center() + QPointF(tc.Left, tc.Top));
+  EXPECT_EQ(form->Pages_tabcontrol->TabIndex(), 1);
+  Click(headers.at(0).center() + QPointF(tc.Left, tc.Top));
+  EXPECT_EQ(form->Pages_tabcontrol->TabIndex(), 0);
+
+  // A click on a list item selects it (the model's rule) and the item's mouse-up runs.
+  auto* item = dynamic_cast<plat::TControl*>(form->FindDeep("Sample_item"));
+  ASSERT_NE(item, nullptr);
+  form->log.clear();
+  Click(CentreOf(*item));
+  EXPECT_EQ(form->Files_listbox->ItemIndex(), 0);
+  EXPECT_TRUE(Logged("Files_listbox"));
+  EXPECT_TRUE(Logged("Sample_item"));
+
+  // The wheel scrolls the vertical scroll box under the pointer, within its content.
+  auto* scroll = dynamic_cast<plat::TVertScrollBox*>(form->FindDeep("Controls_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  const QPointF at = CentreOf(*form->Log_memo) + QPointF(0, -40);  // over the dial's row
+  for (int i = 0; i < 20; ++i) {
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.get(), &wheel);
+  }
+  const float maxY = scroll->ContentBounds().Bottom - scroll->Height();
+  EXPECT_GT(maxY, 0);
+  EXPECT_EQ(scroll->ViewportPosition().Y, maxY);
 }
 
 TEST_F(FormViewTest, ComboDropDownLeavesHiddenItemsOut) {
