@@ -40,10 +40,16 @@ void HideControl(plat::TControl* c) {
 
 }  // namespace
 
+// The form resource, built into the program.
+extern const char* const kTabbedFormResource;
+
 TTabbedForm::TTabbedForm(plat::TComponent* owner) : plat::TForm(owner) {
   SetName("TabbedForm");
   RegisterHandlers();
-  LoadResource(ResourcePath());
+  if (const char* dir = std::getenv("QUORVANT_FORMS"); dir && *dir)
+    LoadResource(ResourcePath());
+  else
+    LoadResourceText(kTabbedFormResource, "TabbedForm.form");
   BindControls();
 }
 
@@ -56,9 +62,8 @@ TTabbedForm::~TTabbedForm() {
 
 std::string TTabbedForm::ResourcePath() {
   namespace fs = std::filesystem;
-  if (const char* dir = std::getenv("QUORVANT_FORMS"); dir && *dir)
-    return (fs::path(dir) / "TabbedForm.form").string();
-  return (fs::path(__FILE__).parent_path() / "resources" / "TabbedForm.form").string();
+  const char* dir = std::getenv("QUORVANT_FORMS");
+  return (fs::path(dir ? dir : ".") / "TabbedForm.form").string();
 }
 
 void TTabbedForm::ResetUnitStateForTesting() {

@@ -27,8 +27,8 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   explicit TTabbedForm(plat::TComponent* owner);
   ~TTabbedForm() override;
 
-  // Where the form resource is looked for: $QUORVANT_FORMS, else the resources folder beside
-  // this source file.
+  // The form resource is built into the program; with $QUORVANT_FORMS set it is read from that
+  // folder instead (to try a design without a rebuild).
   static std::string ResourcePath();
 
   // ---- start-up and shut-down
