@@ -437,8 +437,8 @@ void FormView::PressBehaviour(TControl* c, QPointF local, QPointF abs) {
 }
 
 void FormView::StepSpin(bool up) {
-  auto* s = As<TSpinBox>(pressTarget_);
-  if (!s || !InTree(s) || !s->AbsoluteEnabled()) {
+  auto* s = InTree(pressTarget_) ? As<TSpinBox>(pressTarget_) : nullptr;
+  if (!s || !s->AbsoluteEnabled()) {
     spinRepeat_.stop();
     return;
   }
@@ -830,6 +830,11 @@ bool FormView::eventFilter(QObject* watched, QEvent* e) {
       // Eaten here: a line edit passes Return on to its parent, which would hand the form the
       // same key a second time.
       CommitEditor();
+      return true;
+    }
+    if (!InTree(editTarget_)) {
+      // The control went while its editor was open.
+      CloseEditor();
       return true;
     }
     if (auto* n = As<TCustomNumberBox>(editTarget_);

@@ -261,6 +261,29 @@ TEST_F(FormViewTest, FormChangesFollowAndClosingGoesThroughTheForm) {
   EXPECT_TRUE(Logged("close"));
 }
 
+TEST_F(FormViewTest, DialFollowsTheDragAndMemoIsEditedInPlace) {
+  // Grab the dial at its right edge (0 degrees) and drag to the top: 90, a multiple of its
+  // frequency.
+  const plat::TRectF d = form->Corr_dial->AbsoluteRect();
+  const QPointF centre((d.Left + d.Right) / 2, (d.Top + d.Bottom) / 2);
+  Mouse(QEvent::MouseButtonPress, centre + QPointF(d.Width() / 2 - 3, 0));
+  Mouse(QEvent::MouseMove, centre + QPointF(1, -d.Height() / 2 + 3));
+  Mouse(QEvent::MouseButtonRelease, centre + QPointF(1, -d.Height() / 2 + 3), Qt::LeftButton,
+        Qt::NoButton);
+  EXPECT_EQ(form->Corr_dial->Value(), 90);
+  EXPECT_EQ(form->DialValue_numbox->Value(), 90);
+
+  form->Log_memo->SetReadOnly(false);
+  Click(CentreOf(*form->Log_memo));
+  QWidget* ed = view->ActiveEditor();
+  ASSERT_NE(ed, nullptr);
+  Key(QEvent::KeyPress, Qt::Key_X, "x", false, ed);
+  // Leaving the memo (a click elsewhere) stores the text.
+  Click(CentreOf(*form->Corr_numbox));
+  EXPECT_EQ(view->ActiveEditor(), nullptr);
+  EXPECT_EQ(form->Log_memo->Lines().back(), "Connected: Orlek TPSx");
+}
+
 TEST_F(FormViewTest, GridCellsAreEditedInPlace) {
   form->Ref_grid->SetEditing(true);
   // The grid sits below the visible part of the scroll box: bring it into view first.
