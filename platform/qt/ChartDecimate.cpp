@@ -17,12 +17,14 @@ void DecimateLine(const double* xs, const double* ys, std::size_t n, const AxisM
     if (begin > 0) --begin;
     if (end < n) ++end;
   }
-  // One run = the points of one pixel column, in order.
+  // One run = the points of one pixel column, in order. Plain doubles in the loop: it runs
+  // once per point.
   bool open = false;
   long column = 0;
-  QPointF first, last, low, high;
+  double fx = 0, fy = 0, lx = 0, ly = 0, lowX = 0, lowY = 0, highX = 0, highY = 0;
   std::size_t lowAt = 0, highAt = 0;
   auto flush = [&] {
+    const QPointF first(fx, fy), last(lx, ly), low(lowX, lowY), high(highX, highY);
     out.push_back(first);
     // Keep the extremes in the order they came, so the line goes through them as drawn.
     const bool lowFirst = lowAt <= highAt;
@@ -31,22 +33,23 @@ void DecimateLine(const double* xs, const double* ys, std::size_t n, const AxisM
     if (b != first && b != last && b != a) out.push_back(b);
     if (last != first) out.push_back(last);
   };
+  const double xo = mx.offset - mx.min * mx.scale, yo = my.offset - my.min * my.scale;
   for (std::size_t i = begin; i < end; ++i) {
-    const double px = mx(xs[i]), py = my(ys[i]);
+    const double px = xo + xs[i] * mx.scale, py = yo + ys[i] * my.scale;
     if (!std::isfinite(px) || !std::isfinite(py)) continue;
-    const QPointF p(px, py);
-    const long col = static_cast<long>(std::floor(px));
+    const long col = px >= 0 ? static_cast<long>(px) : static_cast<long>(std::floor(px));
     if (open && col == column) {
-      last = p;
+      lx = px, ly = py;
       // Device y grows downwards: "low" is the largest y.
-      if (py > low.y()) low = p, lowAt = i;
-      if (py < high.y()) high = p, highAt = i;
+      if (py > lowY) lowX = px, lowY = py, lowAt = i;
+      if (py < highY) highX = px, highY = py, highAt = i;
       continue;
     }
     if (open) flush();
     open = true;
     column = col;
-    first = last = low = high = p;
+    fx = lx = lowX = highX = px;
+    fy = ly = lowY = highY = py;
     lowAt = highAt = i;
   }
   if (open) flush();
