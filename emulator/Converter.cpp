@@ -70,18 +70,26 @@ Converter::Converter(const Settings& initial)
 // ---- wire
 
 std::uint64_t Converter::Connect(std::int64_t nowMs, std::function<void()> listener) {
-  std::lock_guard lk(m_);
-  AdvanceLocked(nowMs);
-  listener_ = std::move(listener);
-  linkOpen_ = true;
-  out_.clear();
-  pending_.clear();
-  mode_ = Mode::Idle;
-  stopRecorded_ = false;
-  dropped_ = false;
-  // Frames sent while nobody listened are lost.
-  if (streaming_) nextFrameMs_ = nowMs + timing_.frameIntervalMs;
-  return ++link_;
+  std::function<void()> previous;
+  std::uint64_t link;
+  {
+    std::lock_guard lk(m_);
+    // Frames sent while nobody listened are lost: none is made for the time in between.
+    if (streaming_) nextFrameMs_ = nowMs + timing_.frameIntervalMs;
+    AdvanceLocked(nowMs);
+    if (linkOpen_) previous = std::move(listener_);
+    listener_ = std::move(listener);
+    linkOpen_ = true;
+    out_.clear();
+    pending_.clear();
+    mode_ = Mode::Idle;
+    stopRecorded_ = false;
+    dropped_ = false;
+    link = ++link_;
+  }
+  // The reader of the link that just ended looks again and finds it gone.
+  if (previous) previous();
+  return link;
 }
 
 void Converter::Disconnect(std::uint64_t link) {
@@ -100,17 +108,17 @@ void Converter::Receive(const Bytes& data, std::int64_t nowMs) {
   std::lock_guard lk(m_);
   AdvanceLocked(nowMs);
   if (dropped_) return;
-  if (!received_.empty()) {
-    const std::int64_t gap = nowMs - lastByteMs_;
-    if (mode_ == Mode::Fiub && Current().payload.size() <= 2 && !Current().payload.empty() &&
-        gap >= kFrameGapMs)
-      mode_ = Mode::Idle;
-    // The writer purges after the word (500 ms or more) before its first block byte.
-    if (mode_ == Mode::Write && writeIndex_ > 0 && gap >= kWriteAbortMs) mode_ = Mode::Idle;
-    if (mode_ == Mode::Firmware && gap >= kFirmwareIdleMs) {
-      mode_ = Mode::Idle;
-      pending_.clear();
-    }
+  // Only a byte received earlier leaves a mode other than Idle, so lastByteMs_ is set then
+  // (whether or not the record has been cleared since).
+  const std::int64_t gap = nowMs - lastByteMs_;
+  if (mode_ == Mode::Fiub && Current().payload.size() <= 2 && !Current().payload.empty() &&
+      gap >= kFrameGapMs)
+    mode_ = Mode::Idle;
+  // The writer purges after the word (500 ms or more) before its first block byte.
+  if (mode_ == Mode::Write && writeIndex_ > 0 && gap >= kWriteAbortMs) mode_ = Mode::Idle;
+  if (mode_ == Mode::Firmware && gap >= kFirmwareIdleMs) {
+    mode_ = Mode::Idle;
+    pending_.clear();
   }
   received_.insert(received_.end(), data.begin(), data.end());
   pending_.insert(pending_.end(), data.begin(), data.end());

@@ -96,7 +96,8 @@ class Converter {
   // ---- wire
   // A new link: queued output and partial words are dropped; a stream goes on. `listener` is
   // called (outside the lock) when output or a drop appears without a Receive, so that a waiting
-  // reader looks again. Returns the link's number; a new Connect ends the previous link.
+  // reader looks again. Returns the link's number; a new Connect ends the previous link and calls
+  // that link's listener.
   std::uint64_t Connect(std::int64_t nowMs, std::function<void()> listener = {});
   // Ends that link (nothing when a newer one has replaced it).
   void Disconnect(std::uint64_t link);

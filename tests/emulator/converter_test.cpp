@@ -319,3 +319,40 @@ TEST(Faults, AStreamThatIgnoresTheStopWordGoesOnThroughCommands) {
   EXPECT_EQ(c.TakeOutput(40).size(), 34u + 2u * emu::kFrameSize);
   EXPECT_EQ(c.NextOutputMs(), 60);
 }
+
+TEST(Faults, ClearingTheRecordDoesNotKeepAnAbandonedWriteOpen) {
+  Converter c;
+  c.Receive(B("fiusfiuw"), 0);
+  c.Receive({0x00, 0x1E}, 0);
+  EXPECT_EQ(c.TakeOutput(0), (Bytes{0x00, 0x1E}));
+  c.ClearRecord();
+  c.Receive(B("fiusfiur"), 1000);
+  EXPECT_EQ(c.TakeOutput(1000), emu::SettingsImage(emu::kPresetOldStandard));
+  EXPECT_EQ(c.Words(), (std::vector<std::string>{"fiusfiuw", "fiusfiur"}));
+}
+
+TEST(Link, AStreamMakesNoFramesForTheTimeNobodyListened) {
+  Converter c;
+  std::int64_t made = 0;
+  c.SetFrameSource([&made](std::int64_t) {
+    ++made;
+    return emu::MakeFrame({});
+  });
+  c.StartStreaming(0);
+  const auto first = c.Connect(10 * 60 * 1000);  // ten minutes after the stream began
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(c.NextOutputMs(), 10 * 60 * 1000 + 20);
+  c.Disconnect(first);
+  c.Connect(20 * 60 * 1000);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(c.TakeOutput(20 * 60 * 1000 + 20).size(), emu::kFrameSize);
+}
+
+TEST(Link, ANewLinkWakesTheReaderOfTheOldOne) {
+  Converter c;
+  int woken = 0;
+  const auto first = c.Connect(0, [&woken] { ++woken; });
+  c.Connect(10, [] {});
+  EXPECT_EQ(woken, 1);
+  EXPECT_FALSE(c.LinkLive(first));
+}
