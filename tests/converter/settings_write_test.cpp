@@ -81,6 +81,47 @@ TEST_F(SettingsWrite, NoProgressBytesMeansOneSilentSecondThenReadBack) {
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
 }
 
+// The storing wait counts every byte a pull brings and repeats its text once after the silence.
+TEST_F(SettingsWrite, StoringWaitCountsTheBytesOfEachPull) {
+  struct Case {
+    const char* name;
+    int progressBytes;       // sent one per pull by the converter
+    emu::Bytes burst;        // then sent at once, arriving in one pull
+    std::vector<int> texts;  // the storing texts of the wait, after "EEPROM 0%"
+  };
+  const Case cases[] = {
+      {"sixteen single bytes",
+       16,
+       {},
+       {6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93, 100, 100}},
+      {"three in one pull", 0, {1, 2, 3}, {18, 18}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testlink::TextLog log;
+    emu::Timing t;
+    t.progressCount = c.progressBytes;
+    conv->SetTiming(t);
+    table->OnStatus = [this, &c, &log](const std::string& text) {
+      log.Add(text);
+      // "EEPROM 0%" comes from the writer just before its first storing pull.
+      if (text == "EEPROM 0%" && !plat::TThread::IsMainThread() && !c.burst.empty())
+        conv->InjectOutput(c.burst, plat::NowMs());
+    };
+    table->WriteToConverter();
+    FinishWrite();
+    const auto texts = log.Texts();
+    ASSERT_GT(texts.size(), 19 + c.texts.size());
+    EXPECT_EQ(texts[18], "EEPROM 0%");
+    EXPECT_EQ(
+        std::vector<std::string>(texts.begin() + 19,
+                                 texts.begin() + 19 + static_cast<std::ptrdiff_t>(c.texts.size())),
+        Percents("EEPROM ", c.texts));
+    EXPECT_EQ(texts[19 + c.texts.size()], "EEPROM 5%");  // the read-back follows
+  }
+  EXPECT_EQ(done.Texts(), (std::vector<std::string>{"OK", "OK"}));
+}
+
 // Setting 3 of the block is 250 (00 FA); its low byte is block byte 7.
 TEST_F(SettingsWrite, MissingEchoEndsTheWriteAndSendsNothingMore) {
   emu::Faults f;
