@@ -185,6 +185,7 @@ void PopUtf8(std::string& s) {
 TFmxObject::TFmxObject(TComponent* owner) : TComponent(owner) {}
 
 TFmxObject::~TFmxObject() {
+  for (TFreeWatch* w = watches_; w; w = w->prev_) w->gone_ = true;
   // Owned objects go first (they take themselves out of our children), then the rest of the
   // children are left parentless, then we leave our parent.
   DestroyComponents();
@@ -1066,7 +1067,9 @@ void TCheckBox::SetIsChecked(bool c) {
 
 void TCheckBox::Click() {
   if (!AbsoluteEnabled()) return;
+  const TFreeWatch watch(this);
   SetIsChecked(!checked_);
+  if (watch.Gone()) return;
   Raise(OnClick, this);
 }
 
@@ -1113,7 +1116,9 @@ void TRadioButton::SetGroupName(const std::string& g) {
 
 void TRadioButton::Click() {
   if (!AbsoluteEnabled()) return;
+  const TFreeWatch watch(this);
   SetIsChecked(true);
+  if (watch.Gone()) return;
   Raise(OnClick, this);
 }
 
@@ -1142,7 +1147,9 @@ void TSwitch::SetIsChecked(bool c) {
 
 void TSwitch::Click() {
   if (!AbsoluteEnabled()) return;
+  const TFreeWatch watch(this);
   SetIsChecked(!checked_);
+  if (watch.Gone()) return;
   Raise(OnClick, this);
 }
 
@@ -1163,7 +1170,8 @@ TCustomNumberBox::TCustomNumberBox(TComponent* owner) : TControl(owner), ts_(thi
 }
 
 double TCustomNumberBox::Normalize(double v) const {
-  if (type_ == TNumValueType::Integer) v = std::round(v);
+  // Half to even, as the program rounds everywhere.
+  if (type_ == TNumValueType::Integer) v = std::nearbyint(v);
   if (v > max_) v = max_;
   if (v < min_) v = min_;
   return v;
@@ -1458,7 +1466,10 @@ int TListBoxItem::Index() const {
 }
 
 void TListBoxItem::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+  const TFreeWatch watch(this);
+  // The list's change handler may refill the list and free this item.
   if (auto* list = dynamic_cast<TListBox*>(Parent())) list->ItemPressed(this);
+  if (watch.Gone()) return;
   TControl::MouseDown(button, shift, x, y);
 }
 
@@ -2010,12 +2021,14 @@ bool TStringGrid::EditCell(int col, int row, const std::string& text) {
 }
 
 void TStringGrid::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+  const TFreeWatch watch(this);
   for (int c = 0; c < ColumnCount(); ++c) {
     const TRectF first = CellRect(c, 0);
     if (x < first.Left || x >= first.Right || rowHeight_ <= 0 || y < first.Top) continue;
     SelectCell(c, static_cast<int>((y - first.Top) / rowHeight_));
     break;
   }
+  if (watch.Gone()) return;
   TControl::MouseDown(button, shift, x, y);
 }
 

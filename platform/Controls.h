@@ -167,9 +167,29 @@ class TFmxObject : public TComponent {
   // The set of children changed (added, removed, reordered).
   virtual void ChildrenChanged() {}
 
+  // A handler may free the object whose event it serves. Create one before raising an event
+  // that is followed by more work on the object, and test Gone() before that work.
+  class TFreeWatch {
+   public:
+    explicit TFreeWatch(const TFmxObject* o) : obj_(o), prev_(o->watches_) { o->watches_ = this; }
+    ~TFreeWatch() {
+      if (!gone_) obj_->watches_ = prev_;
+    }
+    TFreeWatch(const TFreeWatch&) = delete;
+    TFreeWatch& operator=(const TFreeWatch&) = delete;
+    bool Gone() const { return gone_; }
+
+   private:
+    friend class TFmxObject;
+    const TFmxObject* obj_;
+    TFreeWatch* prev_;
+    bool gone_ = false;
+  };
+
  private:
   TFmxObject* parent_ = nullptr;
   std::vector<TFmxObject*> children_;
+  mutable TFreeWatch* watches_ = nullptr;
 };
 
 // A visual control.

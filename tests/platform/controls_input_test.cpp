@@ -168,6 +168,48 @@ TEST_F(Input, ClickHandlerMayFreeTheClickedControl) {
   EXPECT_EQ(form.FindDeep("btn"), nullptr);
 }
 
+// A change handler that frees its control (a refill, a view closing) must leave the click or
+// press that raised it without touching the freed control.
+TEST_F(Input, ChangeHandlerMayFreeTheControlBeforeTheRestOfItsClickOrPress) {
+  int clicks = 0;
+  auto freeOnChange = [&](TControl* c, TNotifyEvent& change) {
+    change = [](TComponent* s) { delete s; };
+    c->OnClick = [&](TComponent*) { ++clicks; };
+  };
+  auto* cb = Add<TCheckBox>("cb", &form, 0, 0, 40, 40);
+  freeOnChange(cb, cb->OnChange);
+  auto* rb = Add<TRadioButton>("rb", &form, 50, 0, 40, 40);
+  freeOnChange(rb, rb->OnChange);
+  auto* sw = Add<TSwitch>("sw", &form, 100, 0, 40, 40);
+  freeOnChange(sw, sw->OnSwitch);
+  for (TControl* c : std::vector<TControl*>{cb, rb, sw}) form.ClickControl(c);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(form.ChildrenCount(), 0);
+
+  // A list whose change handler refills it frees the pressed item; a grid freed on selection.
+  auto* list = Add<TListBox>("list", &form, 0, 0, 200, 100);
+  list->SetItemHeight(50);
+  list->AddItem("a");
+  list->AddItem("b")->OnMouseDown = [&](TComponent*, TMouseButton, TShiftState, float, float) {
+    ++clicks;
+  };
+  list->OnChange = [list](TComponent*) {
+    if (list->ItemIndex() < 0) return;
+    list->Clear();
+    list->AddItem("new");
+  };
+  form.MouseDown(TMouseButton::mbLeft, ssLeft, 10, 60);
+  form.MouseUp(TMouseButton::mbLeft, ssLeft, 10, 60);
+  EXPECT_EQ(list->ItemText(0), "new");
+  auto* grid = Add<TStringGrid>("grid", &form, 0, 100, 200, 100);
+  grid->SetColumnCount(2);
+  grid->OnSelectCell = [](TComponent* s, int, int) { delete s; };
+  form.MouseDown(TMouseButton::mbLeft, ssLeft, 10, 150);
+  form.MouseUp(TMouseButton::mbLeft, ssLeft, 10, 150);
+  EXPECT_EQ(form.FindDeep("grid"), nullptr);
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(Input, AlignLayoutWithMarginsAndVisibility) {
   auto* bottom = Add<TRectangle>("bottom", &form, 0, 0, 10, 49);
   bottom->SetAlign(TAlignLayout::Bottom);

@@ -131,6 +131,10 @@ TEST_F(ValueControls, NumberBoxClampsRoundsAndFiresAfterClamping) {
   EXPECT_EQ(nb->Text(), "1");
   nb->SetValue(-0.2);
   EXPECT_EQ(nb->Text(), "0");
+  nb->SetValue(0.5);  // half to even
+  EXPECT_EQ(nb->Value(), 0);
+  nb->SetValue(1.5);
+  EXPECT_EQ(nb->Value(), 2);
 }
 
 TEST_F(ValueControls, RadioGroupIsExclusiveAndFiresOnUncheckToo) {
