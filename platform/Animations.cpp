@@ -133,6 +133,7 @@ void TAnimation::Start() {
     eventLoop_ = &rt->Loop();
   }
   TakeStartFromCurrent();
+  ++runs_;
   enabled_ = true;
   running_ = true;
   startMs_ = eventLoop_->GetClock().NowMs();
@@ -151,6 +152,7 @@ void TAnimation::Start() {
 void TAnimation::Stop() {
   enabled_ = false;
   if (!running_) return;
+  ++runs_;
   running_ = false;
   Detach();
 }
@@ -180,12 +182,17 @@ void TAnimation::Fire(std::int64_t nowMs) {
   }
   if (inverse_) n = 1 - n;
   progress_ = Interpolate(interp_, type_, n);
+  // The property's change handler may stop, restart or free the animation.
+  const TFreeWatch watch(this);
+  const std::uint64_t run = runs_;
   ProcessAnimation(progress_);
+  if (watch.Gone() || runs_ != run) return;
   if (done) {
     running_ = false;
     enabled_ = false;
     Detach();
     Raise(OnProcess, this);
+    if (watch.Gone() || runs_ != run) return;
     Raise(OnFinish, this);
     return;
   }

@@ -92,6 +92,7 @@ class TAnimation : public TFmxObject, private EventLoop::Source {
   bool loop_ = false, autoReverse_ = false, inverse_ = false;
   bool enabled_ = false, running_ = false, attached_ = false, startOnLoad_ = false;
   std::int64_t startMs_ = 0, nextDue_ = 0;
+  std::uint64_t runs_ = 0;  // counts Start and Stop, to see one made by a handler
   double progress_ = 0;
 };
 

@@ -106,6 +106,37 @@ TEST_F(Fade, EnabledIsTheSwitchAndAFinishedOneRunsAgain) {
   EXPECT_EQ(finished, 2);
 }
 
+// The animated property's own change event may restart or stop the animation, on the last frame
+// too: a restart runs again without OnFinish, a stop ends it without OnFinish.
+TEST_F(Fade, PropertyChangeHandlerMayRestartOrStopItOnTheLastFrame) {
+  auto* box = new TNumberBox(&form);
+  box->SetParent(&form);
+  box->SetValueType(TNumValueType::Float);
+  ani->SetParent(box);
+  ani->SetPropertyName("Value");
+  ani->SetStartValue(0);
+  ani->SetStopValue(10);
+  ani->SetDelay(0);
+  int atEnd = 0;
+  bool stop = false;
+  box->OnChange = [&](TComponent*) {
+    if (box->Value() != 10) return;
+    if (++atEnd == 1) stop ? ani->Stop() : ani->Start();
+  };
+  ani->Start();
+  Run(300);  // the last frame restarts it
+  EXPECT_TRUE(ani->Running());
+  EXPECT_EQ(finished, 0);
+  Run(400);
+  EXPECT_EQ(finished, 1);
+  atEnd = 0;
+  stop = true;
+  ani->Start();
+  Run(700);
+  EXPECT_FALSE(ani->Running());
+  EXPECT_EQ(finished, 1);
+}
+
 TEST_F(Fade, LoopNeverFinishesAutoReverseEndsAtTheStart) {
   ani->SetDelay(0);
   ani->SetLoop(true);
