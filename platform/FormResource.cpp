@@ -1,7 +1,7 @@
 #include "platform/FormResource.h"
 
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +15,24 @@
 #include "platform/Timer.h"
 
 namespace plat {
+namespace {
+
+// Numbers of the resource are read the same whatever the C locale says about the decimal
+// separator (the GUI toolkit sets it from the user's environment). Returns the end of the number,
+// or b when there is none; out of range gives infinity.
+const char* ParseNumber(const char* b, const char* e, double& v) {
+  const char* p = b < e && *b == '+' ? b + 1 : b;
+  if (p < e && (*p == '-' || *p == '+') && p != b) return b;
+  const auto r = std::from_chars(p, e, v, std::chars_format::general);
+  if (r.ec == std::errc::invalid_argument) return b;
+  if (r.ec == std::errc::result_out_of_range) v = HUGE_VAL;
+  return r.ptr;
+}
+
+// Nesting deeper than any form needs is taken for a corrupt file (and would exhaust the stack).
+constexpr int kMaxDepth = 200;
+
+}  // namespace
 
 // ---- property values ----------------------------------------------------------------------------
 
@@ -42,9 +60,10 @@ std::string TPropValue::Str(std::size_t i) const {
 double TPropValue::Num(std::size_t i) const {
   const Token& t = At(i);
   if (t.kind != Token::Number) throw Fail("expected a number, got '" + t.text + "'");
-  errno = 0;
-  const double v = std::strtod(t.text.c_str(), nullptr);
-  if (errno == ERANGE || !std::isfinite(v)) throw Fail("number out of range: " + t.text);
+  double v = 0;
+  const char* e = t.text.data() + t.text.size();
+  if (ParseNumber(t.text.data(), e, v) != e || !std::isfinite(v))
+    throw Fail("number out of range: " + t.text);
   return v;
 }
 
@@ -112,7 +131,7 @@ class Parser {
 
   std::unique_ptr<Node> Parse() {
     SkipBlank(true);
-    auto root = ParseNode();
+    auto root = ParseNode(0);
     SkipBlank(true);
     if (i_ < s_.size()) throw Error("text after the form's closing brace");
     return root;
@@ -155,7 +174,8 @@ class Parser {
     return s_.substr(b, i_ - b);
   }
 
-  std::unique_ptr<Node> ParseNode() {
+  std::unique_ptr<Node> ParseNode(int depth) {
+    if (depth > kMaxDepth) throw Error("controls nested deeper than " + std::to_string(kMaxDepth));
     auto n = std::make_unique<Node>();
     n->line = line_;
     n->kind = Word();
@@ -187,7 +207,7 @@ class Parser {
         n->props.push_back({w, Values(), line});
       } else {
         i_ = save;
-        n->children.push_back(ParseNode());
+        n->children.push_back(ParseNode(depth + 1));
       }
     }
   }
@@ -216,10 +236,10 @@ class Parser {
         out.push_back({TPropValue::Token::Color, s_.substr(b, i_ - b)});
       } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
         const char* b = s_.c_str() + i_;
-        char* e = nullptr;
-        std::strtod(b, &e);
+        double v;
+        const char* e = ParseNumber(b, s_.c_str() + s_.size(), v);
         if (e == b) throw Error(std::string("unexpected '") + c + "'");
-        out.push_back({TPropValue::Token::Number, std::string(b, static_cast<const char*>(e))});
+        out.push_back({TPropValue::Token::Number, std::string(b, e)});
         i_ += static_cast<std::size_t>(e - b);
       } else if (WordStart(c)) {
         out.push_back({TPropValue::Token::Word, Word()});

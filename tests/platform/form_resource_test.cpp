@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,7 +210,77 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Form F {\n Rectangle R { Fill.Color: #12345 }\n}", "6 or 8 hex digits"},
         BadCase{"Form F {\n Rectangle R { FloatAnimation A { PropertyName: Fill.Color } }\n}",
                 "its parent has no property 'Fill.Color'"},
-        BadCase{"Form F {\n Timer T { Interval: -5 }\n}", "negative interval"}));
+        BadCase{"Form F {\n Timer T { Interval: -5 }\n}", "negative interval"},
+        BadCase{"Form F {\n Button B { Width: 1e999 }\n}", "number out of range: 1e999"}));
+
+// A corrupt file is an error with a message, never a crash: deep nesting, and the main window's
+// resource with bytes overwritten, numbers lengthened and the end cut off.
+TEST(FormResource, CorruptFilesAreErrors) {
+  {
+    TestRuntime rt;
+    TForm f(nullptr);
+    std::string deep = "Form F {";
+    for (int i = 0; i < 100000; ++i) deep += " Layout {";
+    EXPECT_THROW(f.LoadResourceText(deep, "deep.form"), EFormResource);
+  }
+  const auto path =
+      std::filesystem::path(__FILE__).parent_path() / "../../mainwindow/resources/TabbedForm.form";
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  // Without its handler bindings the resource loads on its own.
+  const std::string text = std::regex_replace(
+      ss.str(), std::regex("([ \\t;{])On[A-Z][A-Za-z]*:[ \\t]*[A-Za-z_0-9]+"), "$1");
+  ASSERT_GT(text.size(), 1000u);
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<std::size_t> pos(0, text.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 300; ++round) {
+    std::string t = text;
+    for (int k = 0; k <= round % 5; ++k) t[pos(gen)] = static_cast<char>(byte(gen));
+    for (std::size_t p = pos(gen); round % 3 == 0 && p < t.size(); ++p)
+      if (std::isdigit(static_cast<unsigned char>(t[p]))) {
+        t.insert(p, "9999999");
+        break;
+      }
+    if (round % 7 == 0) t.resize(pos(gen));
+    TestRuntime rt;
+    TForm f(nullptr);
+    try {
+      f.LoadResourceText(t, "corrupt.form");
+    } catch (const EFormResource&) {
+    }
+  }
+}
+
+// The toolkit sets the C library's locale from the user's environment; a locale that writes a
+// decimal comma must not change how the resource reads "0.5".
+TEST(FormResource, NumbersReadTheSameInADecimalCommaLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.utf8", "de_DE"})
+    if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+      comma = true;
+      break;
+    }
+  if (!comma) {
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  }
+  TestRuntime rt;
+  TForm f(nullptr);
+  try {
+    f.LoadResourceText("Form F {\n Rectangle R { Opacity: 0.5; Width: -1.5e1 }\n}", "comma.form");
+  } catch (...) {
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    throw;
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  auto* r = dynamic_cast<TRectangle*>(f.FindDeep("R"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Opacity(), 0.5f);
+  EXPECT_EQ(r->Width(), -15);
+}
 
 TEST(FormResource, MissingFileIsAnError) {
   TestRuntime rt;
