@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,13 +99,15 @@ TEST_F(SettingsBlock, PresetItemsLoadTheirValuesWithReserved1023AndZeroOffset) {
       Values({162, 860, 0, 875, 860, 0, 1, 0, 899, 900, 1, 0, 0, 0, 850, 1023, 0}),
       Values({922, 102, 0, 875, 102, 102, 922, 0, 875, 876, 922, 0, 0, 0, 850, 1023, 0}),
   };
-  void (Table::*ops[])() = {&Table::LoadPresetNewStandard, &Table::LoadPresetOldStandard,
-                            &Table::LoadPresetBmw4Pin, &Table::LoadPresetBmw3Pin,
-                            &Table::LoadPresetFiatStilo};
+  Table& t = *table;
+  const std::function<void()> ops[] = {
+      [&] { t.LoadPresetNewStandard(); }, [&] { t.LoadPresetOldStandard(); },
+      [&] { t.LoadPresetBmw4Pin(); }, [&] { t.LoadPresetBmw3Pin(); },
+      [&] { t.LoadPresetFiatStilo(); }};
   for (int item = 1; item <= 5; ++item) {
     SCOPED_TRACE(kPresetItemTexts[static_cast<std::size_t>(item)]);
     table->Tab.Set(16, 55);
-    (table->*ops[item - 1])();
+    ops[item - 1]();
     EXPECT_EQ(table->Tab.Values(), expected[item - 1]);
     table->Tab.Assign({});
     table->ApplyPresetItem(item);
