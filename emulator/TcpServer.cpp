@@ -20,6 +20,8 @@ namespace emu {
 
 TcpServer::TcpServer(std::shared_ptr<Converter> converter, int port)
     : conv_(std::move(converter)), clock_(plat::Clock::MakeReal()) {
+  if (port < 0 || port > 65535)
+    throw std::runtime_error("Cannot listen on 127.0.0.1:" + std::to_string(port) + ": not a port");
   wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0 || wakeFd_ < 0)
@@ -111,14 +113,26 @@ void TcpServer::Run() {
     }
     const Bytes out = conv_->TakeOutput(clock_->NowMs());
     std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t n = ::send(clientFd_, out.data() + done, out.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) {
-        if (n < 0 && errno == EINTR) continue;
-        CloseClient();
-        break;
+    while (done < out.size() && !stop_) {
+      const ssize_t n =
+          ::send(clientFd_, out.data() + done, out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        continue;
       }
-      done += static_cast<std::size_t>(n);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A client that does not read: wait until it does, but not past Stop or a new client.
+        pollfd q[3] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {clientFd_, POLLOUT, 0}};
+        if (::poll(q, 3, -1) < 0 && errno != EINTR) break;
+        if (q[0].revents & POLLIN) {
+          std::uint64_t v;
+          [[maybe_unused]] const ssize_t r = ::read(wakeFd_, &v, sizeof v);
+        }
+        if (!(q[1].revents & POLLIN)) continue;
+      }
+      CloseClient();  // the next round accepts the waiting client
+      break;
     }
   }
 }

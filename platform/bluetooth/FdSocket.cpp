@@ -74,11 +74,20 @@ FdSocket::~FdSocket() {
 }
 
 void FdSocket::Connect() {
-  std::lock_guard lk(m_);
-  if (closed_) throw EBluetooth("Socket is closed");
-  if (fd_ >= 0) return;
-  if (wakeFd_ < 0) throw EBluetooth("Cannot make a socket: " + ErrorText(errno));
+  {
+    std::lock_guard lk(m_);
+    if (closed_) throw EBluetooth("Socket is closed");
+    if (fd_ >= 0) return;
+    if (wakeFd_ < 0) throw EBluetooth("Cannot make a socket: " + ErrorText(errno));
+  }
+  // Not under the lock: a Close from another thread must be able to wake the connector.
   const int fd = connector_(timeoutMs_(), wakeFd_);
+  std::lock_guard lk(m_);
+  if (closed_ || fd_ >= 0) {
+    ::close(fd);
+    if (closed_) throw EBluetooth("Socket is closed");
+    return;
+  }
   fd_ = fd;
 }
 

@@ -244,7 +244,8 @@ TEST(Backends, OverrideRegistrationAndUnknownChoice) {
   EXPECT_EQ(s->ReceiveData(100).size(), 3u);
   SetEmulatorPeerFactory(nullptr);
 
-  for (const char* bad : {"nonsense", "tcp:", "tcp:host", "tcp:host:0", "tcp:host:99999x"}) {
+  for (const char* bad : {"nonsense", "tcp:", "tcp::", "tcp:host", "tcp:host:0", "tcp:host:99999",
+                          "tcp:host:-1", "tcp:host:99999x", "tcp::7710"}) {
     auto b = MakeBackendFor(bad);
     EXPECT_FALSE(b->StateConnected()) << bad;
     EXPECT_TRUE(b->PairedDevices().empty());

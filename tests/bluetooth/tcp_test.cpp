@@ -2,6 +2,7 @@
 // an ephemeral port of 127.0.0.1. These waits are real, so they are kept short.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "emulator/TcpServer.h"
 #include "platform/bluetooth/Bluetooth.h"
+#include "platform/bluetooth/FdSocket.h"
 
 using namespace plat::bt;
 
@@ -144,4 +146,70 @@ TEST_F(Tcp, ANewClientTakesOverAndNothingListeningIsAnError) {
   auto none = MakeTcpBackend("127.0.0.1", ntohs(addr.sin_port));
   EXPECT_THROW(none->PairedDevices().at(0)->CreateClientSocket(kSerialPortUuid, false)->Connect(),
                EBluetooth);
+}
+
+// A connection attempt that hangs (a device out of reach) must not keep Close from another
+// thread waiting: Close wakes it, and Connect ends with the closed socket's error.
+TEST(FdSocketConnect, CloseFromAnotherThreadEndsAConnectInProgress) {
+  std::atomic<bool> entered{false};
+  auto s = std::make_shared<detail::FdSocket>(
+      [&entered](int, int wakeFd) -> int {
+        entered = true;
+        pollfd p{wakeFd, POLLIN, 0};
+        while (::poll(&p, 1, -1) <= 0) {
+        }
+        throw EBluetooth("Socket is closed");
+      },
+      "nowhere", [] { return 60000; });
+  std::string error;
+  std::thread t([&] {
+    try {
+      s->Connect();
+    } catch (const EBluetooth& e) {
+      error = e.Message();
+    }
+  });
+  while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  s->Close();
+  t.join();
+  EXPECT_EQ(error, "Socket is closed");
+  EXPECT_FALSE(s->Connected());
+}
+
+// A client that stops reading must hold neither the server's Stop nor the next client, which
+// takes the converter over as usual.
+TEST(TcpServerClients, AClientThatDoesNotReadHoldsUpNothing) {
+  auto conv = std::make_shared<emu::Converter>();
+  emu::TcpServer server(conv);
+  server.Start();
+  const int a = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  ::setsockopt(a, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(server.Port()));
+  ASSERT_EQ(::connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::send(a, "fiusfiuv", 8, 0), 8);
+  std::uint8_t reply[3];
+  ASSERT_EQ(::recv(a, reply, 3, MSG_WAITALL), 3);
+  // Far more than the socket buffers hold; the client reads none of it.
+  const std::size_t flood = 6u << 20;
+  conv->InjectOutput(emu::Bytes(flood, 0x55), 0);
+  while (conv->Sent().size() < 3 + flood) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  auto b = MakeTcpBackend("127.0.0.1", server.Port())
+               ->PairedDevices()
+               .at(0)
+               ->CreateClientSocket(kSerialPortUuid, false);
+  b->Connect();
+  b->SendData(B("fiusfiuv"));
+  EXPECT_EQ(ReceiveN(*b, 3), (TBytes{0x04, 0x00, 0x11}));
+  server.Stop();
+  ::close(a);
+}
+
+TEST(TcpServerClients, APortOutOfRangeIsRefused) {
+  auto conv = std::make_shared<emu::Converter>();
+  for (int port : {-1, 65536, 99999}) EXPECT_THROW(emu::TcpServer(conv, port), std::runtime_error);
 }
