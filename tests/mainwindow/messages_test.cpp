@@ -32,13 +32,24 @@ TEST_F(MessageTest, StreamingStartAndStopLockAndUnlockTheReadAndWriteControls) {
   EXPECT_FALSE(form->Stop_img->Visible());
 }
 
+// The converter id that shows the last preset differs between the two builds.
+#if QUORVANT_BUILD_VARIANT == 2
+constexpr std::uint16_t kLastPresetId = 5;
+constexpr std::uint16_t kOtherBuildsId = 4;
+#else
+constexpr std::uint16_t kLastPresetId = 4;
+constexpr std::uint16_t kOtherBuildsId = 5;
+#endif
+
 struct PresetCase {
   std::uint16_t id;
   std::vector<int> visible;
 };
 
 TEST_F(MessageTest, GoodIdentifyShowsThePresetsOfTheConverterId) {
-  const PresetCase cases[] = {{0, {0, 3, 4}}, {3, {0, 1, 2}}, {4, {0, 5}}, {5, {0}}, {256, {0}}};
+  const PresetCase cases[] = {
+      {0, {0, 3, 4}}, {3, {0, 1, 2}}, {kLastPresetId, {0, 5}}, {kOtherBuildsId, {0}}, {256, {0}}};
+  form->MTabControl->SetTabIndex(0);
   form->Start_img->SetVisible(false);  // streaming: no page change, no read
   for (const PresetCase& c : cases) {
     SetReply({static_cast<std::uint8_t>(c.id & 0xFF), static_cast<std::uint8_t>(c.id >> 8), 0x11});
@@ -53,7 +64,7 @@ TEST_F(MessageTest, GoodIdentifyShowsThePresetsOfTheConverterId) {
         static_cast<plat::TControl*>(form->Settings_rb),
         static_cast<plat::TControl*>(form->Layout10)})
     EXPECT_TRUE(c->Enabled()) << c->Name();
-  EXPECT_EQ(form->MTabControl->TabIndex(), 3);
+  EXPECT_EQ(form->MTabControl->TabIndex(), 0);
   EXPECT_FALSE(form->ReadTab_ani->Running());
   EXPECT_TRUE(Messages().empty());
 }
@@ -128,13 +139,13 @@ TEST_F(MessageTest, OtherIdsChangeNothing) {
   EXPECT_TRUE(Messages().empty());
 }
 
-// The whole road with the emulated converter: two taps, the search, the identify (id 4,
-// firmware 0x11) and the first settings read.
+// The whole road with the emulated converter: two taps, the search, the identify (the id of
+// the last preset, firmware 0x11) and the first settings read.
 TEST_F(MessageTest, SearchConnectsIdentifiesAndReadsTheSettings) {
   emu::Settings settings = emu::kPresetNewStandard;
   settings[16] = -10;
   converter->SetSettings(settings);
-  converter->SetIdentify(4, 0x11);
+  converter->SetIdentify(kLastPresetId, 0x11);
 
   Tap(form->BTTabSel_rect);
   Tap(form->BTTabSel_rect);

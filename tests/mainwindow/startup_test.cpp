@@ -25,7 +25,11 @@ TEST_F(WindowTest, FirstShowCreatesTheSharedObjectsInDeliveryOrder) {
   ASSERT_NE(form->Log, nullptr);
   const std::vector<TOrlekReceiver*> expected = {form.get(), form->Link, form->Log};
   EXPECT_EQ(form->Broadcaster->Receivers(), expected);
+#if QUORVANT_BUILD_VARIANT == 2
+  EXPECT_EQ(form->BTMethod->AcceptedIds, (std::vector<std::int32_t>{0, 3, 5, 4}));
+#else
   EXPECT_EQ(form->BTMethod->AcceptedIds, (std::vector<std::int32_t>{0, 3, 4, 4}));
+#endif
   EXPECT_EQ(form->BTMethod->ExpectedReplyLen.load(), 3);
   EXPECT_EQ(form->BTMethod->Broadcaster, form->Broadcaster);
   EXPECT_EQ(form->Link->BTMethod, form->BTMethod);
