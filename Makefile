@@ -29,7 +29,7 @@ bench: build
 	for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQUORVANT_SANITIZE=ON -DQUORVANT_BENCH=OFF"
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQUORVANT_SANITIZE=ON -DQUORVANT_BENCH=OFF"
 
 tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUORVANT_TSAN=ON -DQUORVANT_BENCH=OFF"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,9 @@ std::string App::DisplayProblem() {
 
 App::App(int& argc, char** argv, std::unique_ptr<Clock> clock) : argc_(argc) {
   qapp_ = std::make_unique<QApplication>(argc_, argv);
+  // Qt switches the C library to the user's locale; the program reads and writes numbers itself
+  // (with the locale's separator where it shows them), so the C library stays at "C".
+  std::setlocale(LC_NUMERIC, "C");
   runtime_ = std::make_unique<Runtime>(std::move(clock), std::make_unique<QtDialogs>());
   bridge_ = std::make_unique<LoopBridge>(runtime_->Loop());
   QObject::connect(bridge_.get(), &LoopBridge::LoopTerminated, qapp_.get(),
