@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/Exception.h"
 #include "tests/mylib/LinkFixture.h"
 
@@ -221,6 +223,28 @@ TEST_F(Search, NewSearchAfterASuccessClosesTheSocketFirstAndKeepsCountingAttempt
   EXPECT_FALSE((*good.peers)[1]->closed);
   EXPECT_TRUE(link->Connected);
   EXPECT_EQ(journal.Texts().front(), Attempt(2));
+}
+
+TEST_F(Search, StartJustAfterASuccessfulSearchEndedIsNotUndoneByTheOldWatchdog) {
+  MakeDevices();
+  link->DeviceAddress.store(kAddrB);
+  link->StartConnectTask();
+  // Many rounds: the start has to land while the old watchdog is on its way out.
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const plat::ITask connect = link->GetConnectTask();
+    const plat::ITask watchdog = link->GetWatchdogTask();
+    RunUntil([&] { return connect->BodyEnded(); });
+    while (link->SearchAlive() && !watchdog->BodyEnded()) std::this_thread::yield();
+    ASSERT_TRUE(link->Connected);
+    link->StartConnectTask();  // a new search, started the moment the old one let go
+    ASSERT_NE(link->GetWatchdogTask(), watchdog);
+    rt.GetClock().WaitUntil(plat::Clock::kForever, [&] { return watchdog->BodyEnded(); });
+    // The new search waits for its first report: it is alive, whatever the old watchdog did.
+    ASSERT_TRUE(link->SearchAlive());
+  }
+  RunUntilSearchEnds();
+  EXPECT_TRUE(link->Connected);
 }
 
 TEST_F(Search, CancelTasksEndsBothBodiesAndNothingRestarts) {

@@ -328,11 +328,17 @@ void TBTMethod::WatchdogTaskProc() {
   auto stop = [this, me] { return closing_.load() || (me && me->CancelRequested()); };
   struct Alive {
     TBTMethod* link;
+    const plat::TTask* me;
     ~Alive() {
-      link->searchAlive_ = false;
+      {
+        // Once a connected search let go, a new one may already have started: that one is
+        // not this watchdog's to end.
+        std::lock_guard lk(link->searchMutex_);
+        if (link->WatchdogTask.get() == me) link->searchAlive_ = false;
+      }
       TheClock().Notify();
     }
-  } alive{this};
+  } alive{this, me};
   for (;;) {
     const plat::ITask task = GetConnectTask();
     // Block until the connect task ends; no polling.
