@@ -120,6 +120,12 @@ void Converter::Receive(const Bytes& data, std::int64_t nowMs) {
     mode_ = Mode::Idle;
     pending_.clear();
   }
+  // An 8-byte word comes in one write: a stop word followed by a silence stands alone, and a
+  // later "fiuk" or "fiug" is a word of its own.
+  if (stopRecorded_ && pending_.size() >= 4 && gap >= kFrameGapMs) {
+    pending_.erase(pending_.begin(), pending_.begin() + 4);
+    stopRecorded_ = false;
+  }
   received_.insert(received_.end(), data.begin(), data.end());
   pending_.insert(pending_.end(), data.begin(), data.end());
   lastByteMs_ = nowMs;

@@ -11,10 +11,10 @@
 // (Commands). Faults are set with SetFaults. All members are safe to call from any thread.
 //
 // Framing: the words are "fiu" + a letter; the 8-byte words are "fius" + a 4-byte word. "fius"
-// stops a stream at once; when the next four bytes make "fiu" + one of v l r w g z k, the
-// recorded "fius" becomes that 8-byte word. "fiub" carries 34, 2 or 1 payload bytes: after 1 or 2
-// bytes its payload ends when the bytes that follow form a command word or when the next byte
-// comes after a silence of kFrameGapMs.
+// stops a stream at once; when the next four bytes make "fiu" + one of v l r w g z k without a
+// silence of kFrameGapMs before them, the recorded "fius" becomes that 8-byte word. "fiub" carries
+// 34, 2 or 1 payload bytes: after 1 or 2 bytes its payload ends when the bytes that follow form a
+// command word or when the next byte comes after a silence of kFrameGapMs.
 
 #include <array>
 #include <cstdint>

@@ -356,3 +356,15 @@ TEST(Link, ANewLinkWakesTheReaderOfTheOldOne) {
   EXPECT_EQ(woken, 1);
   EXPECT_FALSE(c.LinkLive(first));
 }
+
+TEST(Commands, AStopWordAndALaterFourByteWordStayTwoWords) {
+  Converter c;
+  c.StartStreaming(0);
+  c.Receive(B("fius"), 100);  // streaming ends
+  c.Receive(B("fiuk"), 300);  // reset, 200 ms later
+  c.Receive(B("fius"), 1000);
+  c.Receive(Cat(B("fiug"), {0x00, 0xFF}), 1500);
+  c.Receive(B("fiusfiuk"), 2000);
+  EXPECT_EQ(c.Words(), (std::vector<std::string>{"fius", "fiuk", "fius", "fiug", "fiusfiuk"}));
+  EXPECT_EQ(c.Commands()[3].payload, (Bytes{0x00, 0xFF}));
+}
