@@ -26,9 +26,11 @@ void Usage() {
                kDefaultPort);
 }
 
+// Decimal, or hexadecimal with 0x; a leading zero is not octal.
 bool ToInt(const char* s, long lo, long hi, long& out) {
   char* end = nullptr;
-  out = std::strtol(s, &end, 0);
+  const bool hex = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  out = std::strtol(s, &end, hex ? 16 : 10);
   return *s && *end == '\0' && out >= lo && out <= hi;
 }
 
