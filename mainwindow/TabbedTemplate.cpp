@@ -534,7 +534,11 @@ void TTabbedForm::ToastMessage_Off(const std::string& text) {
     auto a = alive.lock();
     if (!a || !*a) return;
     ToastLayout->SetVisible(true);
-    ToastAnimation->SetEnabled(true);
+    // Fully visible through the delay, then the fade; a fade already running starts again, so
+    // the new text is never shown at opacity 0 or cut short by the old fade.
+    ToastLayout->SetOpacity(1);
+    ToastAnimation->Stop();
+    ToastAnimation->Start();
     MsgText->SetText(text);
   });
 }

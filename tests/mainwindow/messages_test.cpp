@@ -198,6 +198,28 @@ TEST_F(MessageTest, ToastOffFadesAfterHalfASecond) {
   EXPECT_TRUE(form->ToastLayout->Visible());  // faded, not hidden
 }
 
+TEST_F(MessageTest, ToastOffAfterAFadeOrDuringOneShowsItsTextForTheWholeDelay) {
+  form->ToastMessage_Off("first");
+  rt.Loop().ProcessPending();
+  rt.Loop().RunFor(1000);
+  ASSERT_EQ(form->ToastLayout->Opacity(), 0);  // faded out
+
+  form->ToastMessage_Off("after the fade");
+  rt.Loop().ProcessPending();
+  rt.Loop().RunFor(450);
+  EXPECT_EQ(form->ToastLayout->Opacity(), 1);
+
+  rt.Loop().RunFor(200);  // the fade runs
+  ASSERT_LT(form->ToastLayout->Opacity(), 1);
+  form->ToastMessage_Off("during the fade");
+  rt.Loop().ProcessPending();
+  rt.Loop().RunFor(450);
+  EXPECT_EQ(form->ToastLayout->Opacity(), 1);
+  EXPECT_EQ(form->MsgText->Text(), "during the fade");
+  rt.Loop().RunFor(400);
+  EXPECT_EQ(form->ToastLayout->Opacity(), 0);
+}
+
 TEST_F(MessageTest, ToastOnStopsAFadeThatRuns) {
   form->ToastMessage_Off("fading");
   rt.Loop().ProcessPending();
