@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Format.h"
+
 namespace plat {
 namespace {
 
@@ -131,15 +133,6 @@ bool IsFontColorName(const std::string& name) {
 
 float Clamp01(float v) {
   return v < 0 ? 0 : (v > 1 ? 1 : v);
-}
-
-std::string FormatNumber(double v, int digits) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", digits < 0 ? 0 : (digits > 15 ? 15 : digits), v);
-  std::string s = buf;
-  // No "-0" for a value that shows as zero.
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
 }
 
 void AppendUtf8(std::string& s, char32_t c) {
@@ -1228,17 +1221,13 @@ void TCustomNumberBox::SetReadOnly(bool r) {
 }
 
 std::string TCustomNumberBox::Text() const {
-  return FormatNumber(value_, type_ == TNumValueType::Integer ? 0 : digits_);
+  return FloatToStrF(value_, type_ == TNumValueType::Integer ? 0 : digits_,
+                     TFormatSettings::FromEnvironment());
 }
 
 void TCustomNumberBox::SetText(const std::string& t) {
-  const char* b = t.c_str();
-  char* e = nullptr;
-  const double v = std::strtod(b, &e);
-  if (e == b) return;
-  while (*e == ' ') ++e;
-  if (*e) return;
-  SetValue(v);
+  double v = 0;
+  if (TryStrToFloat(t, v)) SetValue(v);
 }
 
 bool TCustomNumberBox::ApplyProperty(const TPropValue& v) {

@@ -1,6 +1,7 @@
 #include "platform/Format.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,16 +82,32 @@ bool TryStrToInt(const std::string& text, std::int64_t& value) {
 }
 
 bool TryStrToFloat(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  std::string t = text;
+  std::size_t b = text.find_first_not_of(' ');
+  std::size_t e = text.find_last_not_of(' ');
+  if (b == std::string::npos) return false;
+  std::string t = text.substr(b, e - b + 1);
   for (char& c : t)
     if (c == ',') c = '.';
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (errno != 0 || end == t.c_str() || *end != '\0') return false;
+  const char* first = t.c_str() + (t[0] == '+' ? 1 : 0);
+  const char* last = t.c_str() + t.size();
+  double v = 0;
+  // from_chars reads the same in every C locale.
+  const auto r = std::from_chars(first, last, v);
+  if (r.ec != std::errc() || r.ptr != last) return false;
   value = v;
   return true;
+}
+
+std::string FloatToStrF(double value, int decimals, const TFormatSettings& fs) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                               decimals < 0 ? 0 : (decimals > 15 ? 15 : decimals));
+  std::string s(buf, r.ptr);
+  // No "-0" for a value that shows as zero.
+  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  for (char& c : s)
+    if (c == '.') c = fs.DecimalSeparator;
+  return s;
 }
 
 }  // namespace plat

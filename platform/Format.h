@@ -18,6 +18,8 @@ struct TFormatSettings {
 std::string FloatToStr(double value, const TFormatSettings& fs);
 std::string FloatToStr(double value);  // with the environment's settings
 std::string IntToStr(std::int64_t value);
+// Fixed number of decimals (0 to 15), rounded as printf rounds; never "-0".
+std::string FloatToStrF(double value, int decimals, const TFormatSettings& fs);
 
 // Rounding half to even, where the program rounds; other conversions truncate toward zero.
 std::int64_t RoundHalfEven(double value);
@@ -25,7 +27,7 @@ double RoundHalfEvenTo(double value, int decimals);
 
 // Text to number: false (and value untouched) when the text is not a whole number.
 bool TryStrToInt(const std::string& text, std::int64_t& value);
-// Accepts either decimal separator.
+// Accepts either decimal separator and blanks around the number; any C locale.
 bool TryStrToFloat(const std::string& text, double& value);
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/Format.h"
 #include "platform/qt/ChartDecimate.h"
 #include "platform/qt/QtPaint.h"
 
@@ -24,7 +25,7 @@ QString FormatNumber(double v, double step) {
   if (step > 0 && step < 1)
     decimals = std::min(9, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
   if (std::fabs(v) < step * 1e-9) v = 0;
-  return QString::number(v, 'f', decimals);
+  return QString::fromStdString(FloatToStrF(v, decimals, TFormatSettings::FromEnvironment()));
 }
 
 AxisMap MapOf(const TChartAxis& axis, const QRectF& plot) {

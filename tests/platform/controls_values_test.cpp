@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -109,7 +110,27 @@ TEST_F(ValueControls, ChangeFiresOnceOnlyOnRealChangeFromCode) {
   }
 }
 
+// Sets LC_ALL for the scope: number boxes show the user's decimal separator.
+class ScopedLocaleName {
+ public:
+  explicit ScopedLocaleName(const char* name) {
+    if (const char* old = std::getenv("LC_ALL")) old_ = old, had_ = true;
+    ::setenv("LC_ALL", name, 1);
+  }
+  ~ScopedLocaleName() {
+    if (had_)
+      ::setenv("LC_ALL", old_.c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
 TEST_F(ValueControls, NumberBoxClampsRoundsAndFiresAfterClamping) {
+  ScopedLocaleName c("C");
   auto* nb = Add<TNumberBox>("nb");
   nb->SetRange(-255, 255);
   std::vector<double> seen;
@@ -135,6 +156,20 @@ TEST_F(ValueControls, NumberBoxClampsRoundsAndFiresAfterClamping) {
   EXPECT_EQ(nb->Value(), 0);
   nb->SetValue(1.5);
   EXPECT_EQ(nb->Value(), 2);
+}
+
+TEST_F(ValueControls, NumberBoxShowsAndReadsTheUsersDecimalSeparator) {
+  ScopedLocaleName ru("ru_RU.UTF-8");
+  auto* nb = Add<TNumberBox>("nb");
+  nb->SetValueType(TNumValueType::Float);
+  nb->SetDecimalDigits(2);
+  nb->SetRange(-10, 10);
+  nb->SetValue(1.5);
+  EXPECT_EQ(nb->Text(), "1,50");
+  nb->SetText(" 2,25 ");
+  EXPECT_EQ(nb->Value(), 2.25);
+  nb->SetText("3.5");  // either separator is read
+  EXPECT_EQ(nb->Value(), 3.5);
 }
 
 TEST_F(ValueControls, RadioGroupIsExclusiveAndFiresOnUncheckToo) {

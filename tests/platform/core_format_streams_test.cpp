@@ -29,6 +29,15 @@ TEST(Format, GeneralFormatShortestUpTo15Digits) {
   }
 }
 
+TEST(Format, FixedDecimals) {
+  const TFormatSettings dot{'.'}, comma{','};
+  EXPECT_EQ(FloatToStrF(1.5, 2, dot), "1.50");
+  EXPECT_EQ(FloatToStrF(1.5, 2, comma), "1,50");
+  EXPECT_EQ(FloatToStrF(-2, 1, dot), "-2.0");
+  EXPECT_EQ(FloatToStrF(-0.2, 0, dot), "0");  // never "-0"
+  EXPECT_EQ(FloatToStrF(7, -1, dot), "7");
+}
+
 TEST(Format, LocaleDecimalSeparator) {
   EXPECT_EQ(TFormatSettings::ForLocaleName("ru_RU.UTF-8").DecimalSeparator, ',');
   EXPECT_EQ(TFormatSettings::ForLocaleName("en_US.UTF-8").DecimalSeparator, '.');
@@ -56,6 +65,9 @@ TEST(Format, ParsesNumbersAndRejectsGarbage) {
   EXPECT_TRUE(TryStrToFloat("1,5", d));
   EXPECT_DOUBLE_EQ(d, 1.5);
   EXPECT_FALSE(TryStrToFloat("1.5.", d));
+  EXPECT_TRUE(TryStrToFloat(" +2.5 ", d));
+  EXPECT_DOUBLE_EQ(d, 2.5);
+  EXPECT_FALSE(TryStrToFloat("  ", d));
 }
 
 TEST(Streams, MemoryStreamReadWriteSeek) {
