@@ -10,6 +10,7 @@
 #include "platform/Runtime.h"
 #include "platform/Thread.h"
 #include "platform/bluetooth/Bluetooth.h"
+#include "tests/support/LambdaThread.h"
 
 using namespace plat::bt;
 
@@ -19,16 +20,7 @@ TBytes B(const std::string& s) {
   return TBytes(s.begin(), s.end());
 }
 
-class LambdaThread : public plat::TThread {
- public:
-  explicit LambdaThread(std::function<void()> body) : body_(std::move(body)) {}
-
- protected:
-  void Execute() override { body_(); }
-
- private:
-  std::function<void()> body_;
-};
+using testsupport::LambdaThread;
 
 // A device that sends given bytes at given clock times.
 class ScriptPeer : public IStreamPeer {

@@ -9,21 +9,13 @@
 #include "platform/Runtime.h"
 #include "platform/Task.h"
 #include "platform/Thread.h"
+#include "tests/support/LambdaThread.h"
 
 using namespace plat;
 
 namespace {
 
-class LambdaThread : public TThread {
- public:
-  explicit LambdaThread(std::function<void()> body) : body_(std::move(body)) {}
-
- protected:
-  void Execute() override { body_(); }
-
- private:
-  std::function<void()> body_;
-};
+using testsupport::LambdaThread;
 
 struct Tracked : TComponent {
   Tracked(TComponent* owner, std::string n, std::vector<std::string>& log)
