@@ -110,14 +110,7 @@ void Table::WriteToConverter() {
 }
 
 void Table::WaitForWriter() {
-  plat::Runtime* rt = plat::Runtime::TryCurrent();
-  if (!rt) return;
-  while (writeRunning_.load()) {
-    if (rt->Loop().OnUiThread() && !rt->Loop().Terminated())
-      rt->Loop().RunUntil([this] { return !writeRunning_.load(); });
-    else
-      rt->GetClock().WaitUntil(plat::Clock::kForever, [this] { return !writeRunning_.load(); });
-  }
+  plat::WaitServingLoop([this] { return !writeRunning_.load(); });
 }
 
 void Table::SendLive() {

@@ -63,6 +63,13 @@ bool Runtime::WaitWorkers(int realMs) {
 
 TestRuntime::TestRuntime() : Runtime(Clock::MakeVirtual(), std::make_unique<HeadlessDialogs>()) {}
 
+void WaitServingLoop(const std::function<bool()>& done) {
+  Runtime* rt = Runtime::TryCurrent();
+  if (!rt || done()) return;
+  if (rt->Loop().OnUiThread() && rt->Loop().RunUntil(done)) return;
+  rt->GetClock().WaitUntil(Clock::kForever, done);
+}
+
 std::int64_t NowMs() {
   return Runtime::Current().GetClock().NowMs();
 }

@@ -3,6 +3,7 @@
 // thread that creates it is the UI thread.
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +52,11 @@ class TestRuntime : public Runtime {
   TestRuntime();
   HeadlessDialogs& Headless() { return static_cast<HeadlessDialogs&>(Dialogs()); }
 };
+
+// Waits until done() holds (done as for Clock::WaitUntil). On the UI thread the loop is served
+// meanwhile, so a worker that waits for the UI thread in Synchronize can still end; elsewhere, or
+// once the loop has stopped, it waits on the clock. Without a runtime it returns at once.
+void WaitServingLoop(const std::function<bool()>& done);
 
 // Shorthands for the current runtime's clock.
 std::int64_t NowMs();

@@ -316,10 +316,8 @@ void TBTMethod::Shutdown() {
   auto ended = [connect, watchdog] {
     return (!connect || connect->BodyEnded()) && (!watchdog || watchdog->BodyEnded());
   };
-  if (ended()) return;
-  // A task may wait for the UI thread in a report: serve the loop while waiting for it.
-  if (rt->Loop().OnUiThread() && rt->Loop().RunUntil(ended)) return;
-  rt->GetClock().WaitUntil(plat::Clock::kForever, ended);
+  // A task may wait for the UI thread in a report: the loop is served while waiting for it.
+  plat::WaitServingLoop(ended);
 }
 
 void TBTMethod::WatchdogTaskProc() {
