@@ -1,7 +1,6 @@
 #include "platform/Media.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/Streams.h"
 
 namespace plat {
 
@@ -15,9 +14,7 @@ void TMediaPlayer::SetFileName(const std::string& path) {
   fileName_.clear();
   state_ = TMediaState::Unavailable;
   if (path.empty()) return;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw Exception("Cannot open the media file \"" + path + "\"");
+  if (!FileExists(path)) throw Exception("Cannot open the media file \"" + path + "\"");
   backend_->Open(path);
   fileName_ = path;
   state_ = TMediaState::Stopped;
