@@ -11,6 +11,7 @@
 
 #include "platform/Animations.h"
 #include "platform/Chart.h"
+#include "platform/Format.h"
 #include "platform/Media.h"
 #include "platform/Timer.h"
 
@@ -298,17 +299,7 @@ class Parser {
           for (char h : hex)
             if (!std::isxdigit(static_cast<unsigned char>(h))) throw Error("bad \\u escape");
           i_ += 4;
-          const auto cp = static_cast<unsigned>(std::strtoul(hex.c_str(), nullptr, 16));
-          if (cp < 0x80) {
-            out += static_cast<char>(cp);
-          } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          }
+          AppendUtf8(out, static_cast<char32_t>(std::strtoul(hex.c_str(), nullptr, 16)));
           break;
         }
         default:

@@ -30,4 +30,7 @@ bool TryStrToInt(const std::string& text, std::int64_t& value);
 // Accepts either decimal separator and blanks around the number; any C locale.
 bool TryStrToFloat(const std::string& text, double& value);
 
+// Appends one code point as UTF-8 (nothing for a value past U+10FFFF).
+void AppendUtf8(std::string& s, char32_t c);
+
 }  // namespace plat
