@@ -68,8 +68,7 @@ void TTabbedForm::HotKeyChar(char32_t c) {
   c = Lower(c);
   if (c == U's' || c == U'a' || c == U'r') {
     // Holding the key would start and stop streaming, or reset the converter, again and again.
-    if (heldHotKey_ == c) return;
-    heldHotKey_ = c;
+    if (!heldHotKey_.Press(c)) return;
   }
   switch (c) {
     case U' ':
@@ -109,6 +108,6 @@ void TTabbedForm::HotKeyChar(char32_t c) {
 
 void TTabbedForm::FormKeyUp(plat::TComponent* /*sender*/, std::uint16_t& /*key*/, char32_t& keyChar,
                             plat::TShiftState /*shift*/) {
-  if (Lower(keyChar) == heldHotKey_) heldHotKey_ = 0;
+  heldHotKey_.Release(Lower(keyChar));
   if (keyChar == U' ') SetMarker(*this, Log, false);
 }

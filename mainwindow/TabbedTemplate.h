@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
+#include "mainwindow/HeldHotKey.h"
 #include "platform/Animations.h"
 #include "platform/Chart.h"
 #include "platform/Controls.h"
@@ -215,8 +216,8 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TColorAnimation* LangOrMeterAnimation(std::intptr_t tag) const;
   // The last seen value of the O2 offset dial.
   std::int32_t lastO2Dial_ = 0;
-  // S, A or R held down (lower case) until its release; 0 when none.
-  char32_t heldHotKey_ = 0;
+  // S, A or R: pressed once per press, not per repeat.
+  THeldHotKey heldHotKey_;
   bool startupFinished_ = false;
   std::unique_ptr<TTabGrid> o2GridOwner_;
 

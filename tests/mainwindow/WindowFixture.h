@@ -51,6 +51,15 @@ class WindowTest : public ::testing::Test {
     std::filesystem::remove_all(workFolder_, ec);
   }
 
+  // A new window in the same folder, as at the next start of the program.
+  void RestartWindow() {
+    form.reset();
+    TTabbedForm::ResetUnitStateForTesting();
+    rt.Headless().ClearMessages();
+    form = std::make_unique<TTabbedForm>(nullptr);
+    TabbedForm = form.get();
+  }
+
   // The test's working folder.
   const std::filesystem::path& WorkFolder() const { return workFolder_; }
 
