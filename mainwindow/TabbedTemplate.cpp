@@ -269,10 +269,8 @@ void TTabbedForm::INIT() {
 }
 
 plat::TColorAnimation* TTabbedForm::MeterAnimation(std::int32_t channel) const {
-  static constexpr const char* kNames[] = {"One_ani", "Two_ani", "AT_ani",
-                                           "REF_ani", "O2_ani",  "IAT_ani"};
-  if (channel < 1 || channel > 6) return nullptr;
-  return dynamic_cast<plat::TColorAnimation*>(FindByName(kNames[channel - 1]));
+  if (channel < 1 || channel > 6) return nullptr;  // 0 would be the language button's
+  return LangOrMeterAnimation(channel);
 }
 
 void TTabbedForm::ResetMeterButtons() {

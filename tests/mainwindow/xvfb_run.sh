@@ -32,18 +32,32 @@ trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
+# Starts the program with its screenshots going to folder $1 and finds its window.
+start_program() {
+  QUORVANT_BLUETOOTH=emulator QUORVANT_SCREENSHOTS="$1" QT_QPA_PLATFORM=xcb "$bin" &
+  app=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { echo "the window did not come up" >&2; exit 1; }
+}
+# Closes the window (F11) and waits for the program to end; returns its exit status.
+close_program() {
+  xdotool key --window "$win" F11
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
+  local rc=0
+  wait "$app" || rc=$?
+  app=""
+  return "$rc"
+}
+
 cd "$root/data"
 rm -f config.cfg  # every run begins as a first start, with the missing state file's message
-QUORVANT_BLUETOOTH=emulator QUORVANT_SCREENSHOTS="$out" QT_QPA_PLATFORM=xcb "$bin" &
-app=$!
-
-win=""
-for _ in $(seq 1 100); do
-  win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not come up" >&2; exit 1; }
+start_program "$out"
 sleep 1.5  # the state-file message box comes first: Return answers it
 xdotool key --window "$win" Return 2>/dev/null || true
 for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
@@ -78,21 +92,10 @@ tap $language 1.2      # the language button: English texts
 shot                   # 09: the dashboard in English
 tap $bluetooth
 shot                   # 10: the Bluetooth page in English
-xdotool key --window "$win" F11
-for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
-wait "$app" || { echo "the program failed when its window closed" >&2; exit 1; }
+close_program || { echo "the program failed when its window closed" >&2; exit 1; }
 [ -s config.cfg ] || { echo "no state file after closing" >&2; exit 1; }
 # The second start numbers its screenshots from 1 again: it gets a folder of its own.
-QUORVANT_BLUETOOTH=emulator QUORVANT_SCREENSHOTS="$out/restart" QT_QPA_PLATFORM=xcb "$bin" &
-app=$!
-win=""
-for _ in $(seq 1 100); do
-  win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not come up again" >&2; exit 1; }
+start_program "$out/restart"
 sleep 1.5
 windows=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 [ "$windows" -eq 1 ] || { echo "a message box came up at the second start" >&2; exit 1; }
@@ -101,12 +104,8 @@ shot                   # 11: the second start, in English at once
 mv "$out/restart/"*.png "$out/11-restart-english.png"
 rmdir "$out/restart"
 
-xdotool key --window "$win" F11
-for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
-wait "$app"
-status=$?
-app=""
+status=0
+close_program || status=$?
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
 [ "$status" -eq 0 ] && [ "$count" -eq 11 ]
