@@ -27,6 +27,14 @@ class TTabGrid {
   // The same layout back; cells read before an error keep their new values.
   void LoadFromStream(plat::TStream& stream);
 
+  // The table a start without a state file gets: data value, bottom and left axis ends, and
+  // the two values.
+  static constexpr int kDefaultValue = 25;
+  static constexpr int kDefaultXMax = 6500;
+  static constexpr int kDefaultYMax = 100;
+  static constexpr std::int32_t kDefaultMin = 0;
+  static constexpr std::int32_t kDefaultMax = 255;
+
   // A blank within the first this many characters ends a cell's text when it is stored.
   static constexpr int kCellTextLimit = 4;
   // The cell text as stored: 0 when empty or starting with a blank, else up to a blank within

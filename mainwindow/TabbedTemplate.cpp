@@ -252,9 +252,9 @@ void TTabbedForm::INIT() {
       Language = 0;
       SetLanguage(0);
       LastFolder = std::filesystem::current_path().string();
-      O2Grid->FillDefault(25, 6500, 100);
-      O2Grid->Min = 0;
-      O2Grid->Max = 255;
+      O2Grid->FillDefault(TTabGrid::kDefaultValue, TTabGrid::kDefaultXMax, TTabGrid::kDefaultYMax);
+      O2Grid->Min = TTabGrid::kDefaultMin;
+      O2Grid->Max = TTabGrid::kDefaultMax;
       MeterChannel = 1;
     }
   } catch (const plat::Exception& e) {

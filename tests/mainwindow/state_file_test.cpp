@@ -248,6 +248,17 @@ TEST_F(StateFileTest, AFileCutAtAFieldBoundaryStopsThereWithLoadError2) {
   }
 }
 
+TEST_F(StateFileTest, ALanguageByteOtherThanOneIsRussian) {
+  StateFile file = NonDefaults();
+  file.language = 2;
+  WriteConfig(file.Encode());
+  Show();
+  EXPECT_EQ(form->Lang_txt->Text(), "Ru");
+  EXPECT_EQ(form->SoundFolder, "Sound/Ru/");
+  EXPECT_EQ(dynamic_cast<plat::TTextControl*>(form->FindByName("Bt_txt"))->Text(),
+            "Bluetooth устройства");
+}
+
 TEST_F(StateFileTest, BytesAfterTheLastFieldAreIgnored) {
   Bytes bytes = NonDefaults().Encode();
   bytes.insert(bytes.end(), {'x', 'y', 'z'});
