@@ -94,6 +94,9 @@ tap $bluetooth
 shot                   # 10: the Bluetooth page in English
 close_program || { echo "the program failed when its window closed" >&2; exit 1; }
 [ -s config.cfg ] || { echo "no state file after closing" >&2; exit 1; }
+# The last byte is the multimeter channel: channel 5 (O2) brings the O2 tile, the way into the O2
+# sensor setup view.
+printf '\x05' | dd of=config.cfg bs=1 seek=$(($(stat -c %s config.cfg) - 1)) conv=notrunc 2>/dev/null
 # The second start numbers its screenshots from 1 again: it gets a folder of its own.
 start_program "$out/restart"
 sleep 1.5
@@ -101,11 +104,15 @@ windows=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 [ "$windows" -eq 1 ] || { echo "a message box came up at the second start" >&2; exit 1; }
 mkdir -p "$out/restart"
 shot                   # 11: the second start, in English at once
-mv "$out/restart/"*.png "$out/11-restart-english.png"
+xdotool mousemove --window "$win" 328 531 click 1
+sleep 1.2
+shot                   # 12: the O2 sensor setup view with its reference grid
+mv "$out/restart/01-"*.png "$out/11-restart-english.png"
+mv "$out/restart/02-"*.png "$out/12-o2-setup.png"
 rmdir "$out/restart"
 
 status=0
 close_program || status=$?
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 11 ]
+[ "$status" -eq 0 ] && [ "$count" -eq 12 ]
