@@ -77,6 +77,8 @@ class Table : public plat::TComponent {
 
   // Takes the MAF settings from their number boxes before a live send.
   void ControlsToSettings();
+  // Adds a correction to the IAT table (ect false) or the ECT table (ect true).
+  void NudgeCorrection(std::int32_t value, bool ect);
 
  private:
   friend class TWriteTabToConverterThread;

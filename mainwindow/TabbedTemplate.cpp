@@ -8,6 +8,7 @@
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/BuildVariant.h"
 #include "converter/RXTX.h"
+#include "converter/Tabgrid.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "mainwindow/Language.h"
@@ -93,6 +94,7 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("StartStop_rectClick", this, &TTabbedForm::StartStop_rectClick);
   h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
+  RegisterTuningHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -169,6 +171,7 @@ void TTabbedForm::BindControls() {
   Bind(BtAniIndicator, "BtAniIndicator");
   Bind(BtTime_lbl, "BtTime_lbl");
   Bind(BtAniRect, "BtAniRect");
+  BindTuningControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -202,6 +205,10 @@ void TTabbedForm::INIT() {
     KickDownCell = 255;
     ResetMeterButtons();
     TpsMultimeter1_img->SetVisible(true);
+    // Freed with the window, so that tests creating many windows leak nothing.
+    o2GridOwner_ = std::make_unique<TTabGrid>();
+    O2Grid = o2GridOwner_.get();
+    O2Grid->Attach(StringGrid2);
 
     for (plat::TChart* chart : {TableChart, ChartLog, DashChart}) {
       chart->SetZoomMouseButton(plat::TMouseButton::mbLeft);
@@ -245,11 +252,15 @@ void TTabbedForm::INIT() {
       Language = 0;
       SetLanguage(0);
       LastFolder = std::filesystem::current_path().string();
+      O2Grid->FillDefault(TTabGrid::kDefaultValue, TTabGrid::kDefaultXMax, TTabGrid::kDefaultYMax);
+      O2Grid->Min = TTabGrid::kDefaultMin;
+      O2Grid->Max = TTabGrid::kDefaultMax;
       MeterChannel = 1;
     }
   } catch (const plat::Exception& e) {
     plat::ShowMessage(e.Message());
   }
+  startupFinished_ = true;
 
   try {
     if (plat::TColorAnimation* ani = MeterAnimation(MeterChannel)) ani->Start();
@@ -258,10 +269,8 @@ void TTabbedForm::INIT() {
 }
 
 plat::TColorAnimation* TTabbedForm::MeterAnimation(std::int32_t channel) const {
-  static constexpr const char* kNames[] = {"One_ani", "Two_ani", "AT_ani",
-                                           "REF_ani", "O2_ani",  "IAT_ani"};
-  if (channel < 1 || channel > 6) return nullptr;
-  return dynamic_cast<plat::TColorAnimation*>(FindByName(kNames[channel - 1]));
+  if (channel < 1 || channel > 6) return nullptr;  // 0 would be the language button's
+  return LangOrMeterAnimation(channel);
 }
 
 void TTabbedForm::ResetMeterButtons() {
@@ -291,7 +300,7 @@ void TTabbedForm::FormClose(plat::TComponent* /*sender*/, plat::TCloseAction& /*
   } catch (const std::exception& e) {
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
   }
-  SaveProgramState(ConfigFileName);
+  if (startupFinished_) SaveProgramState(ConfigFileName);
   plat::Sleep(200);
   StopWorkers();
 }

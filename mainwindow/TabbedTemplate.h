@@ -9,6 +9,7 @@
 #include <string>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
+#include "mainwindow/HeldHotKey.h"
 #include "platform/Animations.h"
 #include "platform/Chart.h"
 #include "platform/Controls.h"
@@ -171,7 +172,55 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* BtTime_lbl = nullptr;
   plat::TRoundRect* BtAniRect = nullptr;
 
+  // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
+  void OxBase_rectClick(plat::TComponent* sender);
+  void Ox_aniFinish(plat::TComponent* sender);
+  void OS_Setup_aniFinish(plat::TComponent* sender);
+  void FillO2RefGrid_btnClick(plat::TComponent* sender);
+  void ComboBoxO2Change(plat::TComponent* sender);
+  void ComboBoxO2OutputChange(plat::TComponent* sender);
+  void O2Offset_numboxChange(plat::TComponent* sender);
+  void OffsetO2_dialChange(plat::TComponent* sender);
+  void FormKeyDown(plat::TComponent* sender, std::uint16_t& key, char32_t& keyChar,
+                   plat::TShiftState shift);
+  void FormKeyUp(plat::TComponent* sender, std::uint16_t& key, char32_t& keyChar,
+                 plat::TShiftState shift);
+  void Lang_txtClick(plat::TComponent* sender);
+  void LangAnimationFinish(plat::TComponent* sender);
+  // Handlers of the correction screens and the table tab that the hot keys run.
+  void DashAutoRectClick(plat::TComponent* sender);
+  void ClearTrainedInWindow_sbtnClick(plat::TComponent* sender);
+  void ClearTrainedAll_sbtnClick(plat::TComponent* sender);
+  void TabReset_aniFinish(plat::TComponent* sender);
+  // INIT ran to its end; a window whose start-up broke off keeps the old state file.
+  bool StartupFinished() const { return startupFinished_; }
+
+  plat::TStringGrid* StringGrid2 = nullptr;
+  plat::TComboBox* ComboBoxO2Output = nullptr;
+  plat::TArcDial* OffsetO2_dial = nullptr;
+  plat::TNumberBox* O2Offset_numbox = nullptr;
+  plat::TNumberBox* O2Ref_numbox = nullptr;
+  plat::TFloatAnimation* OS_Setup_ani = nullptr;
+  plat::TRectangle* OxBase_rect = nullptr;
+  plat::TColorAnimation* LangAnimation = nullptr;
+  plat::TLabel* OffsetLabel = nullptr;
+  plat::TMemo* Memo1 = nullptr;
+
  private:
+  // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
+  void RegisterTuningHandlers();
+  void BindTuningControls();
+  // Hot key: the character's action (S/A/R not on auto-repeat).
+  void HotKeyChar(char32_t c);
+  // The colour animation of a language (0) or multimeter (1..6) tag, or nullptr.
+  plat::TColorAnimation* LangOrMeterAnimation(std::intptr_t tag) const;
+  // The last seen value of the O2 offset dial.
+  std::int32_t lastO2Dial_ = 0;
+  // S, A or R: pressed once per press, not per repeat.
+  THeldHotKey heldHotKey_;
+  bool startupFinished_ = false;
+  std::unique_ptr<TTabGrid> o2GridOwner_;
+
   void RegisterHandlers();
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.

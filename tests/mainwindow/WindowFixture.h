@@ -1,10 +1,11 @@
 #pragma once
 // The main window on the virtual clock, with headless message boxes and a Bluetooth backend of
-// the test's choice (an emulated converter by default). The working folder is the program's data
-// folder, where its sounds are.
+// the test's choice (an emulated converter by default). The working folder is a fresh folder of
+// the test's own (its state file is the test's alone) that reaches the program's sounds.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,7 +31,12 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(DataFolder());
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorvant-window-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    workFolder_ = pattern;
+    std::filesystem::create_directory_symlink(DataFolder() / "Sound", workFolder_ / "Sound");
+    std::filesystem::current_path(workFolder_);
     TTabbedForm::ResetUnitStateForTesting();
     backend_ = std::make_unique<plat::bt::ScopedBackendOverride>(MakeBackend());
     form = std::make_unique<TTabbedForm>(nullptr);
@@ -41,7 +47,21 @@ class WindowTest : public ::testing::Test {
     form.reset();
     backend_.reset();
     std::filesystem::current_path(previousFolder_);
+    std::error_code ec;
+    std::filesystem::remove_all(workFolder_, ec);
   }
+
+  // A new window in the same folder, as at the next start of the program.
+  void RestartWindow() {
+    form.reset();
+    TTabbedForm::ResetUnitStateForTesting();
+    rt.Headless().ClearMessages();
+    form = std::make_unique<TTabbedForm>(nullptr);
+    TabbedForm = form.get();
+  }
+
+  // The test's working folder.
+  const std::filesystem::path& WorkFolder() const { return workFolder_; }
 
   // The backend the window's Bluetooth adapter gets; tests override it.
   virtual std::shared_ptr<plat::bt::IBluetoothBackend> MakeBackend() {
@@ -86,6 +106,7 @@ class WindowTest : public ::testing::Test {
 
  private:
   std::filesystem::path previousFolder_;
+  std::filesystem::path workFolder_;
   std::unique_ptr<plat::bt::ScopedBackendOverride> backend_;
 };
 

@@ -136,7 +136,7 @@ TEST_F(NoDeviceTest, AMissingSoundIsTriedAgainAtTheNextTick) {
   form->BTMethod->Connected = false;
   form->TimerBTTimer(form->TimerBT);
   EXPECT_TRUE(TTabbedForm::WasConnectedForTesting());
-  std::filesystem::current_path(mwtest::DataFolder());
+  std::filesystem::current_path(WorkFolder());
   form->TimerBTTimer(form->TimerBT);
   EXPECT_FALSE(TTabbedForm::WasConnectedForTesting());
   EXPECT_EQ(form->MediaPlayer1->PlayHistory(), std::vector<std::string>{"Sound/Bad.mp3"});

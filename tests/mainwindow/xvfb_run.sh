@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with the emulated converter, driven by xdotool: it shows the
 # dashboard, the first tap on the Bluetooth button shows the Bluetooth page, the second starts the
-# search; once the converter is identified and its settings read, every page is visited. A
+# search; once the converter is identified and its settings read, every page is visited; the
+# language button then switches to English, and a second start in the same folder comes up in
+# English without the missing state file's message. A
 # screenshot of each step is saved into the folder given (default tests/screenshots, not kept in
 # git). Exits non-zero when the window does not come up, the program crashes or does not end
 # cleanly after its window is closed.
@@ -30,17 +32,32 @@ trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-cd "$root/data"
-QUORVANT_BLUETOOTH=emulator QUORVANT_SCREENSHOTS="$out" QT_QPA_PLATFORM=xcb "$bin" &
-app=$!
+# Starts the program with its screenshots going to folder $1 and finds its window.
+start_program() {
+  QUORVANT_BLUETOOTH=emulator QUORVANT_SCREENSHOTS="$1" QT_QPA_PLATFORM=xcb "$bin" &
+  app=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { echo "the window did not come up" >&2; exit 1; }
+}
+# Closes the window (F11) and waits for the program to end; returns its exit status.
+close_program() {
+  xdotool key --window "$win" F11
+  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
+  local rc=0
+  wait "$app" || rc=$?
+  app=""
+  return "$rc"
+}
 
-win=""
-for _ in $(seq 1 100); do
-  win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "the window did not come up" >&2; exit 1; }
+cd "$root/data"
+rm -f config.cfg  # every run begins as a first start, with the missing state file's message
+start_program "$out"
 sleep 1.5  # the state-file message box comes first: Return answers it
 xdotool key --window "$win" Return 2>/dev/null || true
 for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
@@ -69,12 +86,33 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
-xdotool key --window "$win" F11
-for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
-wait "$app"
-status=$?
-app=""
+# ---- language toggle and the state file: English, kept across a restart
+language=353
+tap $language 1.2      # the language button: English texts
+shot                   # 09: the dashboard in English
+tap $bluetooth
+shot                   # 10: the Bluetooth page in English
+close_program || { echo "the program failed when its window closed" >&2; exit 1; }
+[ -s config.cfg ] || { echo "no state file after closing" >&2; exit 1; }
+# The last byte is the multimeter channel: channel 5 (O2) brings the O2 tile, the way into the O2
+# sensor setup view.
+printf '\x05' | dd of=config.cfg bs=1 seek=$(($(stat -c %s config.cfg) - 1)) conv=notrunc 2>/dev/null
+# The second start numbers its screenshots from 1 again: it gets a folder of its own.
+start_program "$out/restart"
+sleep 1.5
+windows=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
+[ "$windows" -eq 1 ] || { echo "a message box came up at the second start" >&2; exit 1; }
+mkdir -p "$out/restart"
+shot                   # 11: the second start, in English at once
+xdotool mousemove --window "$win" 328 531 click 1
+sleep 1.2
+shot                   # 12: the O2 sensor setup view with its reference grid
+mv "$out/restart/01-"*.png "$out/11-restart-english.png"
+mv "$out/restart/02-"*.png "$out/12-o2-setup.png"
+rmdir "$out/restart"
+
+status=0
+close_program || status=$?
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 8 ]
+[ "$status" -eq 0 ] && [ "$count" -eq 12 ]
