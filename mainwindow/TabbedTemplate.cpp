@@ -10,6 +10,7 @@
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
+#include "datalog/Stubs_i17.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/SaveLoadProgramState.h"
 #include "platform/Dialogs.h"
@@ -93,6 +94,7 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("StartStop_rectClick", this, &TTabbedForm::StartStop_rectClick);
   h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
+  RegisterFirmwareHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -169,6 +171,7 @@ void TTabbedForm::BindControls() {
   Bind(BtAniIndicator, "BtAniIndicator");
   Bind(BtTime_lbl, "BtTime_lbl");
   Bind(BtAniRect, "BtAniRect");
+  BindFirmwareControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -304,6 +307,7 @@ void TTabbedForm::StopWorkers() {
   workersStopped_ = true;
   try {
     if (Table) Table->WaitForWriter();
+    StopFirmwareUpdate();
     if (BTMethod) BTMethod->Shutdown();
   } catch (const std::exception& e) {
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
@@ -398,6 +402,9 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       Link->Connected = 0;
       if (BTMethod->Connected.load()) DropLink();
       if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
+      break;
+    case msgFileChosen:
+      RouteFirmwareFile(static_cast<TFileChosenMessage&>(msg));
       break;
     case msgStatusText:
       TextConnection->SetText(static_cast<TBroadcastMessage&>(msg).Text);

@@ -20,6 +20,8 @@ class TRXTX;
 class Table;
 class TOrlekLog;
 class TTabGrid;
+class TFirmwareRun;
+struct TFileChosenMessage;
 
 class TTabbedForm : public plat::TForm, public TOrlekReceiver {
  public:
@@ -171,7 +173,29 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* BtTime_lbl = nullptr;
   plat::TRoundRect* BtAniRect = nullptr;
 
+  // ---- firmware transfer
+  // Opens the file browser for firmware images.
+  void FwUpd_rectClick(plat::TComponent* sender);
+  // Message 10 with a firmware image chosen for opening starts a transfer.
+  void RouteFirmwareFile(const TFileChosenMessage& msg);
+  // Starts one transfer of the image in fileName; a second one while it runs is refused.
+  void StartFirmwareUpdate(const std::string& fileName);
+  // The page selector bar and the More page.
+  void EnableControls(bool on);
+  bool FirmwareUpdateRuns() const;
+  plat::TLayout* Layout22 = nullptr;
+  plat::TRectangle* Rectangle16 = nullptr;
+  plat::TRectangle* FwUpd_rect = nullptr;
+
  private:
+  // ---- firmware transfer
+  void RegisterFirmwareHandlers();
+  void BindFirmwareControls();
+  // Lets a running transfer end, or after a bound stops it before its next block, so that
+  // nothing it uses is freed under it.
+  void StopFirmwareUpdate();
+  std::shared_ptr<TFirmwareRun> firmwareRun_;
+
   void RegisterHandlers();
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.
