@@ -15,12 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "MyLib/Sw/Bluetooth/BTConfig.h"
-#include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
+#include "BenchLink.h"
 #include "converter/Commands.h"
 #include "converter/RXTX.h"
 #include "converter/UpdateThread.h"
-#include "emulator/BluetoothPeer.h"
 #include "emulator/Converter.h"
 #include "platform/Runtime.h"
 
@@ -61,16 +59,9 @@ void BM_FirmwareTransfer64KiB(benchmark::State& state) {
   emu::Timing timing;
   timing.firmwareAnswerMs = kAnswerMs;
   conv->SetTiming(timing);
-  plat::TComponent owner;
-  auto* broadcaster = new TOrlekBroadcaster(&owner);
-  auto* bt = new TBTMethod(&owner, broadcaster, emu::MakeBluetoothBackend(conv));
-  auto* link = new TRXTX(&owner, bt, broadcaster);
-  auto socket =
-      bt->Bluetooth->PairedDevices()->front()->CreateClientSocket(plat::bt::kSerialPortUuid, false);
-  socket->Connect();
-  bt->Socket.store(socket);
-  bt->Connected = true;
-  link->Connected = 1;
+  TBenchLink bench(conv);
+  TRXTX* link = bench.link;
+  TBTMethod* bt = bench.bt;
 
   std::size_t blocks = 0;
   const std::string file = (std::filesystem::temp_directory_path() /

@@ -62,7 +62,6 @@ void UpdateThread::Execute() {
     }
     Host.Link->Purge();
     Host.Link->Write(cmd::kFirmwareMode);
-    modeSent_ = true;
     plat::Sleep(cmd::kFirmwareModePauseMs);
     UiStep([this] {
       Host.ShowProgress("0%");

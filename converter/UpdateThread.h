@@ -117,5 +117,4 @@ class UpdateThread : public plat::TThread {
   std::shared_ptr<TFirmwareRun> run_;
   std::unique_ptr<TExchangeLock> lock_;
   bool claimed_ = false;
-  bool modeSent_ = false;
 };
