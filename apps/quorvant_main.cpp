@@ -2,10 +2,14 @@
 //
 // Developer aid for the scripted run under Xvfb (which has no window manager to close a window):
 // with QUORVANT_SCREENSHOTS set to a folder, F12 saves the window as <folder>/NN-page<P>.png (NN
-// counts up, P is the page shown) and F11 closes the window as its close button would.
+// counts up, P is the page shown; while a message box is up, the whole screen with the box) and
+// F11 closes the window as its close button would.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +39,16 @@ class ScreenshotKey : public QObject {
       const int page = TabbedForm ? TabbedForm->MTabControl->TabIndex() : -1;
       std::snprintf(name, sizeof name, "%02d-page%d.png", ++count_, page);
       const std::string path = (std::filesystem::path(folder_) / name).string();
-      view_.Render().save(QString::fromStdString(path));
+      const QString file = QString::fromStdString(path);
+      QScreen* screen = QGuiApplication::primaryScreen();
+      if (QApplication::activeModalWidget() && screen)
+        screen->grabWindow(0).save(file);
+      else
+        view_.Render().save(file);
       return true;
     }
-    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11) {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11 &&
+        watched == &view_) {
       view_.close();
       return true;
     }
@@ -77,7 +87,8 @@ int main(int argc, char** argv) {
     if (const char* dir = std::getenv("QUORVANT_SCREENSHOTS"); dir && *dir) {
       std::filesystem::create_directories(dir);
       screenshots = std::make_unique<ScreenshotKey>(*view, dir);
-      view->installEventFilter(screenshots.get());
+      // On the application: F12 also works while a message box has the keyboard.
+      qApp->installEventFilter(screenshots.get());
     }
     form->Show();
   });
@@ -85,7 +96,7 @@ int main(int argc, char** argv) {
   // The window goes while the application still serves its loop: the workers it ends may still
   // hand work to the UI thread.
   plat::Guarded([&] {
-    if (view) view->removeEventFilter(screenshots.get());
+    if (screenshots) qApp->removeEventFilter(screenshots.get());
     view.reset();
     form.reset();
   });

@@ -45,7 +45,10 @@ inline constexpr std::int32_t kPurgeMaxBytes = 8192;
 
 inline constexpr std::int32_t kResetPauseMs = 200;
 inline constexpr std::int32_t kFirmwareModePauseMs = 300;
+// The converter's answer to a firmware block it accepted; any other byte refuses it.
 inline constexpr std::uint8_t kFirmwareBlockAccepted = 0x11;
+// Refusals of one block in a row that end a firmware transfer.
+inline constexpr std::int32_t kFirmwareMaxRefusals = 4;
 
 // The settings block: 17 values of 16 bits.
 inline constexpr std::size_t kSettingsCount = 17;

@@ -354,7 +354,12 @@ bool Converter::FirmwareStepLocked(std::int64_t now) {
   Bytes block(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(len));
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(len));
   commands_.push_back(Command{"block", std::move(block), now});
-  SendLocked({firmwareAnswer_}, now);
+  FirmwareAnswer answer = firmwareAnswer_;
+  if (!firmwareScript_.empty()) {
+    answer = firmwareScript_.front();
+    firmwareScript_.pop_front();
+  }
+  if (answer) SendLocked({*answer}, now + std::max<std::int64_t>(0, timing_.firmwareAnswerMs));
   return true;
 }
 
@@ -441,6 +446,11 @@ void Converter::SetFirmwareAnswer(std::uint8_t answer) {
   firmwareAnswer_ = answer;
 }
 
+void Converter::SetFirmwareScript(std::vector<FirmwareAnswer> answers) {
+  std::lock_guard lk(m_);
+  firmwareScript_.assign(answers.begin(), answers.end());
+}
+
 void Converter::InjectOutput(const Bytes& data, std::int64_t nowMs) {
   {
     std::lock_guard lk(m_);
@@ -493,12 +503,21 @@ std::vector<std::string> Converter::Words() const {
   return w;
 }
 
+std::vector<Command> Converter::FirmwareBlocks() const {
+  std::lock_guard lk(m_);
+  std::vector<Command> blocks;
+  for (const auto& c : commands_)
+    if (c.word == "block") blocks.push_back(c);
+  return blocks;
+}
+
 void Converter::ClearRecord() {
   std::lock_guard lk(m_);
   received_.clear();
   sent_.clear();
-  // A command still taking its payload stays, so that the rest of it has a place to go.
-  if (mode_ != Mode::Idle || stopRecorded_) {
+  // A command still taking its payload stays, so that the rest of it has a place to go. Firmware
+  // blocks are recorded whole, so none is open.
+  if ((mode_ != Mode::Idle && mode_ != Mode::Firmware) || stopRecorded_) {
     Command open = commands_.back();
     commands_.assign(1, open);
   } else {

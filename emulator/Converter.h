@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,12 @@ struct Timing {
   std::int64_t progressIntervalMs = 10;
   // Live frames while streaming.
   std::int64_t frameIntervalMs = 20;
+  // Time the converter takes to answer a firmware block once it has the whole block.
+  std::int64_t firmwareAnswerMs = 0;
 };
+
+// The answer to one firmware block: a byte, or silence (nullopt).
+using FirmwareAnswer = std::optional<std::uint8_t>;
 
 class Converter {
  public:
@@ -127,6 +133,9 @@ class Converter {
   void SetFrameSource(std::function<Bytes(std::int64_t index)> source);
   // Answer to each firmware block (0x11 accepts).
   void SetFirmwareAnswer(std::uint8_t answer);
+  // Answers to the next firmware blocks in order, one each; after the script the answer of
+  // SetFirmwareAnswer.
+  void SetFirmwareScript(std::vector<FirmwareAnswer> answers);
   // Unsolicited bytes, sent at nowMs.
   void InjectOutput(const Bytes& data, std::int64_t nowMs);
   void DropLink();
@@ -136,6 +145,9 @@ class Converter {
   Bytes Sent() const;
   std::vector<Command> Commands() const;
   std::vector<std::string> Words() const;
+  // Every firmware block received since "fiud", with its length field and the time it was
+  // complete (word "block").
+  std::vector<Command> FirmwareBlocks() const;
   void ClearRecord();
 
  private:
@@ -165,6 +177,7 @@ class Converter {
   Faults faults_;
   Timing timing_;
   std::uint8_t firmwareAnswer_ = 0x11;
+  std::deque<FirmwareAnswer> firmwareScript_;
   std::function<Bytes(std::int64_t)> frameSource_;
 
   // Parser.

@@ -11,6 +11,7 @@
 #include "converter/Tabgrid.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
+#include "datalog/Stubs_i17.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/SaveLoadProgramState.h"
 #include "platform/Dialogs.h"
@@ -95,6 +96,7 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
   RegisterTuningHandlers();
+  RegisterFirmwareHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -172,6 +174,7 @@ void TTabbedForm::BindControls() {
   Bind(BtTime_lbl, "BtTime_lbl");
   Bind(BtAniRect, "BtAniRect");
   BindTuningControls();
+  BindFirmwareControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -313,6 +316,7 @@ void TTabbedForm::StopWorkers() {
   workersStopped_ = true;
   try {
     if (Table) Table->WaitForWriter();
+    StopFirmwareUpdate();
     if (BTMethod) BTMethod->Shutdown();
   } catch (const std::exception& e) {
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
@@ -407,6 +411,9 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       Link->Connected = 0;
       if (BTMethod->Connected.load()) DropLink();
       if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
+      break;
+    case msgFileChosen:
+      RouteFirmwareFile(static_cast<TFileChosenMessage&>(msg));
       break;
     case msgStatusText:
       TextConnection->SetText(static_cast<TBroadcastMessage&>(msg).Text);

@@ -21,6 +21,8 @@ class TRXTX;
 class Table;
 class TOrlekLog;
 class TTabGrid;
+class TFirmwareRun;
+struct TFileChosenMessage;
 
 class TTabbedForm : public plat::TForm, public TOrlekReceiver {
  public:
@@ -206,6 +208,20 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* OffsetLabel = nullptr;
   plat::TMemo* Memo1 = nullptr;
 
+  // ---- firmware transfer
+  // Opens the file browser for firmware images.
+  void FwUpd_rectClick(plat::TComponent* sender);
+  // Message 10 with a firmware image chosen for opening starts a transfer.
+  void RouteFirmwareFile(const TFileChosenMessage& msg);
+  // Starts one transfer of the image in fileName; a second one while it runs is refused.
+  void StartFirmwareUpdate(const std::string& fileName);
+  // The page selector bar and the More page.
+  void EnableControls(bool on);
+  bool FirmwareUpdateRuns() const;
+  plat::TLayout* Layout22 = nullptr;
+  plat::TRectangle* Rectangle16 = nullptr;
+  plat::TRectangle* FwUpd_rect = nullptr;
+
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
   void RegisterTuningHandlers();
@@ -220,6 +236,13 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   THeldHotKey heldHotKey_;
   bool startupFinished_ = false;
   std::unique_ptr<TTabGrid> o2GridOwner_;
+  // ---- firmware transfer
+  void RegisterFirmwareHandlers();
+  void BindFirmwareControls();
+  // Lets a running transfer end, or after a bound stops it before its next block, so that
+  // nothing it uses is freed under it.
+  void StopFirmwareUpdate();
+  std::shared_ptr<TFirmwareRun> firmwareRun_;
 
   void RegisterHandlers();
   void BindControls();

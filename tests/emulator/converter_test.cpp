@@ -294,6 +294,39 @@ TEST(Firmware, EachBlockIsRecordedAndAnswered) {
   EXPECT_EQ(c.Commands().back(), (emu::Command{"block", block, 0}));
 }
 
+TEST(Firmware, AnswersFromTheScriptThenTheDefaultAndRecordsEachBlockWithItsTime) {
+  Converter c;
+  c.SetFirmwareScript({0x22, std::nullopt, 0x11});
+  c.Receive(B("fiud"), 0);
+  const Bytes block = {0x00, 0x01, 0x5A};
+  const std::int64_t times[] = {100, 200, 300, 400};
+  Bytes answers;
+  for (std::int64_t t : times) {
+    c.Receive(block, t);
+    const Bytes a = c.TakeOutput(t);
+    answers.insert(answers.end(), a.begin(), a.end());
+  }
+  EXPECT_EQ(answers, (Bytes{0x22, 0x11, 0x11}));  // the second block got silence
+  const auto blocks = c.FirmwareBlocks();
+  ASSERT_EQ(blocks.size(), 4u);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(blocks[i].payload, block);
+    EXPECT_EQ(blocks[i].atMs, times[i]);
+  }
+}
+
+TEST(Firmware, TheAnswerComesAfterTheAnswerTime) {
+  Converter c;
+  emu::Timing t;
+  t.firmwareAnswerMs = 40;
+  c.SetTiming(t);
+  c.Receive(B("fiud"), 0);
+  c.Receive({0x00, 0x00}, 100);
+  EXPECT_TRUE(c.TakeOutput(139).empty());
+  EXPECT_EQ(c.NextOutputMs(), 140);
+  EXPECT_EQ(c.TakeOutput(140), (Bytes{0x11}));
+}
+
 TEST(Link, ANewLinkDropsQueuedOutputAndPartialWordsButKeepsSettings) {
   Converter c;
   const auto first = c.Connect(0);

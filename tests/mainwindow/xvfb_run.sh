@@ -86,6 +86,49 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- firmware transfer: More, Firmware, the image picked in the file browser, the progress in
+# the busy indicator and the success box.
+fw_image="$root/data/xvfb-firmware.enc"
+trap 'rm -f "$fw_image"; cleanup' EXIT
+: >"$fw_image"
+for b in $(seq 0 11); do  # 12 blocks of 64 bytes: about half a second each
+  { printf '00 40'; for i in $(seq 1 64); do printf ' %02X' $(((b * 64 + i) % 256)); done; echo; } >>"$fw_image"
+done
+fw_shots=0
+tap $more
+xdotool mousemove --window "$win" 197 140 click 1; sleep 1  # the firmware button
+browser=""
+for _ in $(seq 1 30); do
+  browser=$(xdotool search --onlyvisible --name '^File$' 2>/dev/null | head -1 || true)
+  [ -n "$browser" ] && break
+  sleep 0.1
+done
+if [ -n "$browser" ]; then
+  # The browser starts in the program's folder and lists the one image first: a double click
+  # on it opens it.
+  xdotool mousemove --window "$browser" 215 137 click --repeat 2 --delay 80 1
+  sleep 2.5
+  shot                 # 09: the progress in the busy indicator
+  sleep 6
+  # 10: the success box (F12 saves the screen while a box is up; the box has the keyboard)
+  before=$(find "$out" -name '*.png' | wc -l)
+  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+    [ "$w" = "$win" ] || [ "$w" = "$browser" ] && continue
+    xdotool key --window "$w" F12 2>/dev/null || true; sleep 0.4
+    [ "$(find "$out" -name '*.png' | wc -l)" -gt "$before" ] && break
+  done
+  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+    [ "$w" = "$win" ] || xdotool key --window "$w" Return 2>/dev/null || true
+  done
+  sleep 0.5
+  shot                 # 11: the More page, usable again
+  fw_shots=3
+else
+  # Until the file browser is built, its button opens nothing.
+  echo "firmware step skipped: the file browser did not open" >&2
+fi
+
+
 # ---- language toggle and the state file: English, kept across a restart
 language=353
 tap $language 1.2      # the language button: English texts
@@ -107,12 +150,12 @@ shot                   # 11: the second start, in English at once
 xdotool mousemove --window "$win" 328 531 click 1
 sleep 1.2
 shot                   # 12: the O2 sensor setup view with its reference grid
-mv "$out/restart/01-"*.png "$out/11-restart-english.png"
-mv "$out/restart/02-"*.png "$out/12-o2-setup.png"
+mv "$out/restart/01-"*.png "$out/r1-restart-english.png"
+mv "$out/restart/02-"*.png "$out/r2-o2-setup.png"
 rmdir "$out/restart"
 
 status=0
 close_program || status=$?
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 12 ]
+[ "$status" -eq 0 ] && [ "$count" -eq $((12 + fw_shots)) ]

@@ -1,0 +1,141 @@
+// The window's side of the firmware transfer: message 10 for "enc", the controls it locks, the
+// busy indicator and its label, and closing the window while a transfer runs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WindowFixture.h"
+#include "converter/FirmwareFiles.h"
+#include "converter/UpdateThread.h"
+#include "datalog/Stubs_i17.h"
+
+using fwtest::Block;
+using fwtest::HexText;
+
+namespace {
+
+const std::string kSuccess(UpdateThread::kSuccessText);
+const std::string kBusy(TRXTX::kBusyText);
+
+std::vector<std::uint8_t> Blocks(int count) {
+  std::vector<std::uint8_t> image;
+  for (int i = 0; i < count; ++i) {
+    const auto b = Block({static_cast<std::uint8_t>(i), 0x42});
+    image.insert(image.end(), b.begin(), b.end());
+  }
+  return image;
+}
+
+class FirmwareWindow : public mwtest::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Show();
+    rt.Headless().ClearMessages();  // the note of the missing state file
+    std::vector<std::uint8_t> drop(static_cast<std::size_t>(RxStream.Unread()) + 1);
+    RxStream.Take(drop.data(), static_cast<int>(RxStream.Unread()));
+    auto socket = form->BTMethod->Bluetooth->PairedDevices()->front()->CreateClientSocket(
+        plat::bt::kSerialPortUuid, false);
+    socket->Connect();
+    form->BTMethod->Socket.store(socket);
+    form->BTMethod->Connected = true;
+    form->Link->Connected = 1;
+    image = files.Write("fw.enc", HexText(Blocks(2)));
+  }
+
+  void Choose(const std::string& ext, bool save, const std::string& fileName) {
+    TFileChosenMessage m;
+    m.Extension = ext;
+    m.SaveMode = save;
+    m.FileName = fileName;
+    form->Broadcaster->Broadcast(&m);
+  }
+
+  bool ControlsEnabled() const { return form->Layout22->Enabled() && form->Rectangle16->Enabled(); }
+
+  fwtest::TempFolder files;
+  std::string image;
+};
+
+TEST_F(FirmwareWindow, OnlyAnEncFileChosenForOpeningStartsATransfer) {
+  struct Case {
+    const char* ext;
+    bool save;
+    bool starts;
+  };
+  for (const Case& c : {Case{"enc", true, false}, Case{"ENC", false, false},
+                        Case{"tab", false, false}, Case{"enc", false, true}}) {
+    SCOPED_TRACE(std::string(c.ext) + (c.save ? " save" : " open"));
+    Choose(c.ext, c.save, image);
+    EXPECT_EQ(form->FirmwareUpdateRuns(), c.starts);
+  }
+  RunUntil([this] { return !form->FirmwareUpdateRuns(); });
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+}
+
+TEST_F(FirmwareWindow, LocksTheBarAndTheMorePageAndShowsProgressUntilTheEnd) {
+  std::vector<std::string> labels;
+  bool lockedDuring = true, busyShown = true;
+  form->OnInvalidate = [&](plat::TFmxObject* what) {
+    if (what != form->BtTime_lbl) return;
+    labels.push_back(form->BtTime_lbl->Text());
+    lockedDuring = lockedDuring && !ControlsEnabled();
+    if (labels.size() > 1) busyShown = busyShown && form->BtAniIndicator->Visible();
+  };
+  form->StartFirmwareUpdate(image);
+  RunUntil([this] { return !form->FirmwareUpdateRuns(); });
+  EXPECT_EQ(labels, (std::vector<std::string>{"0%", "50%", "100%"}));
+  EXPECT_TRUE(lockedDuring);
+  EXPECT_TRUE(busyShown);
+  EXPECT_TRUE(ControlsEnabled());
+  EXPECT_FALSE(form->BtAniIndicator->Visible());
+  EXPECT_FALSE(form->CalibrationAniRect->Visible());
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+}
+
+TEST_F(FirmwareWindow, ASecondTransferWhileOneRunsIsRefused) {
+  form->StartFirmwareUpdate(image);
+  form->StartFirmwareUpdate(image);
+  RunUntil([this] { return !form->FirmwareUpdateRuns(); });
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kBusy, kSuccess}));
+  EXPECT_EQ(converter->FirmwareBlocks().size(), 2u);
+}
+
+TEST_F(FirmwareWindow, WhileStreamingRunsTheTransferIsRefusedWithNothingSent) {
+  form->Start_img->SetVisible(false);
+  form->Stop_img->SetVisible(true);
+  form->StartFirmwareUpdate(image);
+  RunUntil([this] { return !form->FirmwareUpdateRuns(); });
+  EXPECT_EQ(Messages(), std::vector<std::string>{kBusy});
+  EXPECT_TRUE(converter->Received().empty());
+  EXPECT_TRUE(ControlsEnabled());
+}
+
+TEST_F(FirmwareWindow, ClosingTheWindowLetsAShortTransferFinish) {
+  form->StartFirmwareUpdate(image);
+  RunUntil([this] { return !converter->FirmwareBlocks().empty(); });
+  form.reset();
+  EXPECT_EQ(Messages(), std::vector<std::string>{kSuccess});
+  EXPECT_EQ(converter->FirmwareBlocks().size(), 2u);
+}
+
+TEST_F(FirmwareWindow, ClosingTheWindowStopsALongTransferBetweenTwoBlocks) {
+  // About half a second a block: far longer than the window waits.
+  const auto blocks = Blocks(200);
+  form->StartFirmwareUpdate(files.Write("long.enc", HexText(blocks)));
+  RunUntil([this] { return !converter->FirmwareBlocks().empty(); });
+  form.reset();
+  const auto sent = converter->FirmwareBlocks();
+  EXPECT_GT(sent.size(), 1u);
+  EXPECT_LT(sent.size(), 200u);
+  // Every block that went out went out whole.
+  emu::Bytes expected(std::string_view("fiud").begin(), std::string_view("fiud").end());
+  expected.insert(expected.end(), blocks.begin(),
+                  blocks.begin() + static_cast<std::ptrdiff_t>(4 * sent.size()));
+  EXPECT_EQ(converter->Received(), expected);
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(UpdateThread::kStoppedText)});
+}
+
+}  // namespace
