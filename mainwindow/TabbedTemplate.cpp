@@ -93,6 +93,7 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("StartStop_rectClick", this, &TTabbedForm::StartStop_rectClick);
   h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
+  RegisterCorrectionHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -169,6 +170,7 @@ void TTabbedForm::BindControls() {
   Bind(BtAniIndicator, "BtAniIndicator");
   Bind(BtTime_lbl, "BtTime_lbl");
   Bind(BtAniRect, "BtAniRect");
+  BindCorrectionControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -216,8 +218,7 @@ void TTabbedForm::INIT() {
     for (std::int32_t id : ActiveBuildVariant().AcceptedIds) BTMethod->AddAcceptedId(id);
     Link = new TRXTX(this, BTMethod, Broadcaster);
     Table = new ::Table(this);
-    Table->InitSettings([this](const std::string& t) { ToastMessage_On(t); },
-                        [this](const std::string& t) { ToastMessage_Off(t); });
+    InitCorrectionTable();
 
     MTabControl->SetActiveTab(TabItem1);
     ToastLayout->SetOpacity(0);
@@ -398,6 +399,12 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       Link->Connected = 0;
       if (BTMethod->Connected.load()) DropLink();
       if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
+      break;
+    case msgAutoCorrStep:
+      AutoCorrStep(static_cast<TAutoCorrStepMessage&>(msg));
+      break;
+    case msgMafSmoothing:
+      MafSmoothing(static_cast<TMafSmoothingMessage&>(msg));
       break;
     case msgStatusText:
       TextConnection->SetText(static_cast<TBroadcastMessage&>(msg).Text);
