@@ -69,6 +69,16 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- log marker: held down on the Bluetooth page's background (below the connection log), the
+# page turns red; let go, it is dark again
+tap $bluetooth
+xdotool mousemove --window "$win" 197 634 mousedown 1
+sleep 0.3
+shot                   # 09: the marker held
+xdotool mouseup 1
+sleep 0.3
+shot                   # 10: the marker let go
+
 xdotool key --window "$win" F11
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
@@ -77,4 +87,4 @@ status=$?
 app=""
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 8 ]
+[ "$status" -eq 0 ] && [ "$count" -eq 10 ]

@@ -1,5 +1,5 @@
 // Both correction-table charts painted through the Qt layer with a known table, into PNGs beside
-// the other screenshots (tests/screenshots/) for a look by eye.
+// the other screenshots (tests/screenshots/charts/) for a look by eye.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ScreenshotFolder() {
-  const fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "screenshots";
+  // A folder of its own: the scripted run clears the PNGs of the screenshot folder itself.
+  const fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "screenshots" / "charts";
   fs::create_directories(dir);
   return dir;
 }
