@@ -18,6 +18,16 @@ struct Interpolation : ::testing::Test {
     for (int i = 0; i < 256; ++i) table.CorrTable[static_cast<std::size_t>(i)] = v;
   }
   std::int32_t At(std::int32_t i) const { return table.CorrTable[static_cast<std::size_t>(i)]; }
+  // Every curve cell 99, two marked cells, extrapolation on, then an edit at `edited`.
+  void ExtrapolateFromPair(std::int32_t a, std::int16_t va, std::int32_t b, std::int16_t vb,
+                           std::int32_t edited) {
+    table.EditMarks.assign(392, 0);
+    Fill(99);
+    Mark(a, va);
+    Mark(b, vb);
+    table.SetExtrapolate(1);
+    table.InterpolateTrained(edited);
+  }
 };
 
 TEST_F(Interpolation, CellsBetweenTwoMarksFollowTheLineRoundedHalfToEven) {
@@ -80,12 +90,7 @@ TEST_F(Interpolation, LastPairRunsOnToTheEndWhenTheEditIsAtOrRightOfIt) {
   } cases[] = {{20, 42, 200, 255}, {30, 42, 200, 255}, {15, 99, 99, 99}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edited);
-    table.EditMarks.assign(392, 0);
-    Fill(99);
-    Mark(10, 20);
-    Mark(20, 40);
-    table.SetExtrapolate(1);
-    table.InterpolateTrained(c.edited);
+    ExtrapolateFromPair(10, 20, 20, 40, c.edited);
     EXPECT_EQ(At(21), c.cell21);
     EXPECT_EQ(At(100), c.cell100);
     EXPECT_EQ(At(255), c.cell255);
@@ -99,12 +104,7 @@ TEST_F(Interpolation, FirstPairRunsDownToCellZeroWhenTheEditIsAtOrLeftOfIt) {
   } cases[] = {{100, 20, 0}, {50, 20, 0}, {0, 99, 99}, {105, 99, 99}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edited);
-    table.EditMarks.assign(392, 0);
-    Fill(99);
-    Mark(100, 100);
-    Mark(110, 120);
-    table.SetExtrapolate(1);
-    table.InterpolateTrained(c.edited);
+    ExtrapolateFromPair(100, 100, 110, 120, c.edited);
     EXPECT_EQ(At(60), c.cell60);
     EXPECT_EQ(At(0), c.cell0);
   }

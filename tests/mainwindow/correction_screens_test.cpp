@@ -22,6 +22,13 @@ class CorrectionScreens : public WindowTest {
     return {all.begin() + static_cast<std::ptrdiff_t>(shownAtStart_), all.end()};
   }
   std::size_t shownAtStart_ = 0;
+  static TAutoCorrStepMessage Step(std::int32_t beg, std::int32_t end, std::int32_t delta) {
+    TAutoCorrStepMessage m;
+    m.MafBeg = beg;
+    m.MafEnd = end;
+    m.CorrDelta = delta;
+    return m;
+  }
   void Target(plat::TRadioButton* rb) { rb->SetIsChecked(true); }
   void Dial(double degrees) { form->Corr_dial->SetValue(degrees); }
   double Corr() const { return form->Corr_numbox->Value(); }
@@ -343,10 +350,7 @@ TEST_F(CorrectionScreens, DashChartClickSwitchesItsAxesAndLongTapHidesIt) {
 
 TEST_F(CorrectionScreens, AutoCorrStepMovesTheWindowAndTheValue) {
   Target(form->RadioButton1);
-  TAutoCorrStepMessage m;
-  m.MafBeg = 20;
-  m.MafEnd = 30;
-  m.CorrDelta = 4;
+  TAutoCorrStepMessage m = Step(20, 30, 4);
   m.Colour = 0xFF112233;
   form->Dispatch(m);
   EXPECT_EQ(form->TrackBarMafNach->Value(), 20);
@@ -362,10 +366,7 @@ TEST_F(CorrectionScreens, AutoCorrStepMovesTheWindowAndTheValue) {
 
 TEST_F(CorrectionScreens, AutoCorrStepWithApplyPressesTheApplyButton) {
   Target(form->RadioButton1);
-  TAutoCorrStepMessage m;
-  m.MafBeg = 50;
-  m.MafEnd = 50;
-  m.CorrDelta = 6;
+  TAutoCorrStepMessage m = Step(50, 50, 6);
   m.Apply = true;
   form->Dispatch(m);
   RunUntil([this] { return !form->DashApplyToTable_ani->Running(); });
