@@ -69,7 +69,8 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
-# ---- log marker: held down on the Bluetooth page's background (below the connection log), the
+# ---- correction table controls the user can reach
+# log marker: held down on the Bluetooth page's background (below the connection log), the
 # page turns red; let go, it is dark again
 tap $bluetooth
 xdotool mousemove --window "$win" 197 634 mousedown 1
@@ -78,6 +79,13 @@ shot                   # 09: the marker held
 xdotool mouseup 1
 sleep 0.3
 shot                   # 10: the marker let go
+# the log page's extrapolation and interpolation buttons stay pressed once clicked
+tap $log
+xdotool mousemove --window "$win" 60 82 click 1
+sleep 0.3
+xdotool mousemove --window "$win" 172 82 click 1
+sleep 0.3
+shot                   # 11: both pressed
 
 xdotool key --window "$win" F11
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
@@ -87,4 +95,4 @@ status=$?
 app=""
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 10 ]
+[ "$status" -eq 0 ] && [ "$count" -eq 11 ]
