@@ -61,9 +61,17 @@ enum TEditTarget : std::int32_t {
   kTargetLearned = 3
 };
 
+// The charts' full scale in percent.
+inline constexpr double kFullPercent = 100.0;
+
 // Chart position of a stored value: v * 100 / 255 in single precision.
 inline float ToPercent(std::int32_t v) {
   return static_cast<float>(v) * 100.0f / 255.0f;
+}
+// The same as 100 * v / 255, the order the dash chart's upper window bounds use (single
+// precision rounds the two orders differently).
+inline float ToPercentScaledFirst(std::int32_t v) {
+  return 100.0f * static_cast<float>(v) / 255.0f;
 }
 
 // Nearest integer, ties to even, computed in extended precision.

@@ -189,10 +189,10 @@ void Table::RedrawDashChart() {
     Add(DashChart, kDashEctLive, corr::ToPercent(EctCursor), corr::ToPercent(EctLive));
     if (!DashChart->BottomAxis().Automatic()) {
       float lo = corr::ToPercent(WindowFirst) - kWindowMargin;
-      const float hi = kWindowMargin + 100.0f * static_cast<float>(WindowLast) / 255.0f;
+      const float hi = kWindowMargin + corr::ToPercentScaledFirst(WindowLast);
       if (!(lo < hi)) lo = hi - 2 * kWindowMargin;
       const float liveLo = corr::ToPercent(LivePointY) - kWindowMargin;
-      const float liveHi = kWindowMargin + 100.0f * static_cast<float>(LivePointY) / 255.0f;
+      const float liveHi = kWindowMargin + corr::ToPercentScaledFirst(LivePointY);
       for (auto [axis, a, b] : {std::tuple{&DashChart->BottomAxis(), lo, hi},
                                 std::tuple{&DashChart->LeftAxis(), liveLo, liveHi}}) {
         if (axis->Minimum() > b) axis->SetMinimum(b);
@@ -228,7 +228,7 @@ void Table::ChartGesture(plat::TComponent* /*sender*/) {
   double x = bMin + (PressX - xMinPx) * (bMax - bMin) / (xMaxPx - xMinPx);
   const double y = lMin + (lMax - lMin) / (yMinPx - yMaxPx) * (yMinPx - PressY);
   if (!std::isfinite(x) || !std::isfinite(y)) return;
-  x = std::clamp(x, 0.0, 100.0);
+  x = std::clamp(x, 0.0, corr::kFullPercent);
   PressX = 0;
   for (int i = 0; i + 1 < curve->Count(); ++i) {
     const double a = curve->XValue(i), b = curve->XValue(i + 1), m = (a + b) / 2;
@@ -239,10 +239,11 @@ void Table::ChartGesture(plat::TComponent* /*sender*/) {
 
 void Table::EditAtChartPoint(double x, double y) {
   if (std::isnan(x) || std::isnan(y)) return;
-  const auto c = static_cast<std::int32_t>(std::trunc(std::clamp(x, 0.0, 255.0)));
+  const auto c = static_cast<std::int32_t>(
+      std::trunc(std::clamp(x, 0.0, static_cast<double>(corr::kCurveLast))));
   const std::int32_t target = EditTarget();
   if (target == corr::kTargetCurve || target == corr::kTargetLearned)
-    y = std::clamp(y, 0.0, 100.0);
+    y = std::clamp(y, 0.0, corr::kFullPercent);
   else
     y = std::clamp(y, -static_cast<double>(corr::kCorrBandPercent),
                    static_cast<double>(corr::kCorrBandPercent));
@@ -253,17 +254,17 @@ void Table::EditAtChartPoint(double x, double y) {
   const std::int32_t j = c / corr::kCellsPerCorr;
   switch (target) {
     case corr::kTargetCurve:
-      set(c, y * corr::kEditScale / 100);
+      set(c, y * corr::kEditScale / corr::kFullPercent);
       break;
     case corr::kTargetIat:
-      set(corr::kIatFirst + j, y * corr::kEditScale / 100);
+      set(corr::kIatFirst + j, y * corr::kEditScale / corr::kFullPercent);
       break;
     case corr::kTargetEct:
-      set(corr::kEctFirst + j, y * corr::kEctEditScale / 100);
+      set(corr::kEctFirst + j, y * corr::kEctEditScale / corr::kFullPercent);
       break;
     case corr::kTargetLearned: {
       const auto i = static_cast<std::size_t>(c);
-      Learned[i] = y * corr::kEditScale / 100 >= CorrTable[i] ? CorrTable[i] : 0;
+      Learned[i] = y * corr::kEditScale / corr::kFullPercent >= CorrTable[i] ? CorrTable[i] : 0;
       LearnedMarks[i] = corr::kMarked;
       break;
     }

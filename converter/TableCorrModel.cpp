@@ -35,9 +35,7 @@ void Table::Init(plat::TChart* chart, bool showTrained, bool /*offerInterpolate*
   SetDefaultSettings();
   SettingsToControls();
   RedrawTableChart();
-  HistoryPos = 0;
-  History.clear();
-  PushUndo();
+  StartHistory();
 }
 
 void Table::SetDefaultSettings() {

@@ -40,6 +40,12 @@ void Table::PushUndo() {
   HistoryPos = static_cast<std::int32_t>(History.size()) - 1;
 }
 
+void Table::StartHistory() {
+  HistoryPos = 0;
+  History.clear();
+  PushUndo();
+}
+
 void Table::UndoRedo(bool redo) {
   if (History.empty()) return;
   const TUndoEntry now = Snapshot();

@@ -133,6 +133,8 @@ class Table : public plat::TComponent {
   void SetCorrection(std::int32_t corr, std::int32_t first, std::int32_t last, std::int32_t mode);
   void ClearTrained(std::int32_t from, std::int32_t to);
   void PushUndo();
+  // Empties the history and records the current state as its one snapshot (start, table load).
+  void StartHistory();
   void Undo() { UndoRedo(false); }
   void Redo() { UndoRedo(true); }
   void UndoRedo(bool redo);

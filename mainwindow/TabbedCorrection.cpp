@@ -31,6 +31,9 @@ constexpr double kOutRange = 255;
 constexpr double kOffsetStep = 0.5;
 constexpr double kOutStep = 1;
 constexpr float kDialEndStop = 180;
+// The offset box holds half degrees; the converter takes tenths of its value as one byte.
+constexpr double kOffsetByteScale = 10;
+constexpr double kHalfDegree = 2;
 // Autocorrection types of ComboBoxAutoCorrType.
 constexpr int kTypeTab = 0, kTypeEct = 1, kTypeIat = 2, kTypeSmoothing = 3;
 // Apply modes of Table::ApplyDelta and the live modes of Table::SetCorrection.
@@ -296,10 +299,11 @@ void TTabbedForm::Corr_numboxChange(plat::TComponent* /*sender*/) {
   CorrTxt_ani->Stop();
   Corr_txt->SetOpacity(kCorrTextOpacity);
   if (!RadioButton2->IsChecked()) {
-    const float percent = static_cast<float>(v) * 100.0f / 255.0f;
+    // In single precision, as the charts scale their values.
+    const float percent = static_cast<float>(v) * 100.0f / static_cast<float>(corr::kCurveMax);
     Corr_txt->SetText(plat::FloatToStr(plat::RoundHalfEvenTo(percent, 2)) + "%");
   } else {
-    Corr_txt->SetText(plat::FloatToStr(plat::RoundHalfEvenTo(v / 2, 2)) + "°");
+    Corr_txt->SetText(plat::FloatToStr(plat::RoundHalfEvenTo(v / kHalfDegree, 2)) + "°");
     SmoothTps_nb->SetValue(v);
   }
   Corr_txt->SetColor(DashChart->Visible() ? kCorrTextOnChart : kCorrTextOffChart);
@@ -311,7 +315,7 @@ void TTabbedForm::Corr_numboxChange(plat::TComponent* /*sender*/) {
     if (Table) Table->SetCorrection(Trunc(v), WindowFirst(), WindowLast(), kLiveStep);
   }
   if (RadioButton2->IsChecked() && Table) {
-    const auto offset = static_cast<std::int16_t>(Trunc(SmoothTps_nb->Value() * 10));
+    const auto offset = static_cast<std::int16_t>(Trunc(SmoothTps_nb->Value() * kOffsetByteScale));
     Table->SendFiub(static_cast<std::uint8_t>(static_cast<std::uint16_t>(offset) & 0xFF));
   }
 }
