@@ -138,6 +138,8 @@ class Table : public plat::TComponent {
   void Undo() { UndoRedo(false); }
   void Redo() { UndoRedo(true); }
   void UndoRedo(bool redo);
+  std::size_t HistorySize() const { return History.size(); }
+  std::int32_t HistoryPosition() const { return HistoryPos; }
 
   std::vector<std::int16_t> CorrTable = std::vector<std::int16_t>(corr::kTableSize, 0);
   std::vector<std::int32_t> EditMarks = std::vector<std::int32_t>(corr::kTableSize, 0);
@@ -152,8 +154,6 @@ class Table : public plat::TComponent {
   // Live positions the dash chart draws; nothing writes them, so they stay 0.
   std::int32_t LivePointX = 0, LivePointY = 0, IatCursor = 0, EctCursor = 0;
   std::int8_t IatLive = 0, EctLive = 0;
-  std::vector<TUndoEntry> History;
-  std::int32_t HistoryPos = 0;
   plat::TChart* TableChart = nullptr;
   plat::TChart* DashChart = nullptr;
   TMafBoxes MafBoxes;
@@ -176,6 +176,9 @@ class Table : public plat::TComponent {
   // A send failure is shown, never thrown out of the UI handler that caused it.
   void SendLiveShowingErrors(std::initializer_list<std::span<const std::uint8_t>> parts);
   std::int32_t editTarget_ = 0;
+  // The undo history and the snapshot the table was last brought to (rules in TableUndo.cpp).
+  std::vector<TUndoEntry> History;
+  std::int32_t HistoryPos = 0;
 
   std::atomic<bool> writeRunning_{false};
 };

@@ -131,7 +131,7 @@ TEST_F(Charts, PressOutsideThePlotOrOnAPlotWithoutExtentEditsNothing) {
   chart->SetBounds(0, 0, 50, 40);  // narrower than its margins
   DoubleClickAt(50, 50);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(At(i), 0) << i;
-  EXPECT_EQ(table.History.size(), 1u);
+  EXPECT_EQ(table.HistorySize(), 1u);
 }
 
 TEST_F(Charts, ManualDashAxesFollowTheCorrectionWindow) {

@@ -91,10 +91,10 @@ TEST_F(Editing, WindowCorrectionsAreHeldWithinZeroTo255) {
 
 TEST_F(Editing, AnUnknownModeChangesNothingAndRecordsNothing) {
   Set(10, 100);
-  const std::size_t history = table.History.size();
+  const std::size_t history = table.HistorySize();
   for (int mode : {-1, 5}) table.ApplyDelta(5, 10, 10, mode);
   EXPECT_EQ(At(10), 100);
-  EXPECT_EQ(table.History.size(), history);
+  EXPECT_EQ(table.HistorySize(), history);
 }
 
 TEST_F(Editing, CellsOutsideTheCurveAreIgnored) {
@@ -221,8 +221,8 @@ TEST_F(Editing, InitStartsTheHistoryAfresh) {
   table.SetPointFromLog(10, 100, false);
   table.Init(nullptr, true, true, "Tab1", 0xFFFF0000, "Tab2", 0xFF0000FF, TMafBoxes{}, nullptr,
              nullptr);
-  EXPECT_EQ(table.History.size(), 1u);
-  EXPECT_EQ(table.HistoryPos, 0);
+  EXPECT_EQ(table.HistorySize(), 1u);
+  EXPECT_EQ(table.HistoryPosition(), 0);
   EXPECT_EQ(At(10), 0);
   table.Undo();
   EXPECT_EQ(At(10), 0);
