@@ -187,6 +187,7 @@ void Table::ApplyDelta(std::int32_t delta, std::int32_t first, std::int32_t last
       }
     }
   }
+  // A window given backwards changes no cell; its interpolation still runs from `last`.
   InterpolateTrained(mode == 0 || mode == 2 ? last : h);
   PushUndo();
   RedrawTableChart();

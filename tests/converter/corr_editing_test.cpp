@@ -97,6 +97,11 @@ TEST_F(Editing, AnUnknownModeChangesNothingAndRecordsNothing) {
   EXPECT_EQ(table.HistorySize(), history);
 }
 
+TEST_F(Editing, AWindowGivenBackwardsChangesNoCell) {
+  for (int mode : {0, 2}) table.ApplyDelta(5, 12, 10, mode);
+  for (int i = 9; i <= 13; ++i) EXPECT_EQ(At(i), 0) << i;
+}
+
 TEST_F(Editing, CellsOutsideTheCurveAreIgnored) {
   table.ApplyDelta(5, -3, 1, 0);
   table.ApplyDelta(5, 254, 300, 2);
