@@ -108,6 +108,14 @@ TEST_F(CorrectionScreens, OverlayShowsPercentOfTheCurveOrHalfDegrees) {
   EXPECT_EQ(form->SmoothTps_nb->Value(), -1);
 }
 
+TEST_F(CorrectionScreens, OverlayTextIsBlackOnlyOverTheChart) {
+  form->Corr_numbox->SetValue(1);
+  EXPECT_EQ(form->Corr_txt->Color(), 0xFF000000u);
+  form->DashChart->SetVisible(false);
+  form->Corr_numbox->SetValue(2);
+  EXPECT_EQ(form->Corr_txt->Color(), 0xFFFFF8DCu);
+}
+
 TEST_F(CorrectionScreens, OffsetGoesOutAsOneSignedByte) {
   Connect();
   Target(form->RadioButton1);  // the offset target starts checked but unprepared
