@@ -30,6 +30,7 @@ inline constexpr std::string_view kLiveLowBytes = "fiut";
 inline constexpr std::string_view kLiveCorrection = "fiuc";
 // Live correction end: [0, 0xFF].
 inline constexpr std::string_view kLiveCorrectionEnd = "fiug";
+inline constexpr std::array<std::uint8_t, 2> kLiveCorrectionEndPayload = {0x00, 0xFF};
 inline constexpr std::string_view kFirmwareMode = "fiud";
 
 // Time-out of one socket pull of a counted read.

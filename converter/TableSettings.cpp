@@ -135,9 +135,8 @@ void Table::SendLive() {
 }
 
 void Table::SendFiub(std::uint8_t value) {
-  if (!Link) return;
   const std::uint8_t payload[1] = {value};
-  Link->SendLive({cmd::Bytes(cmd::kLiveBlock), payload});
+  SendLiveShowingErrors({cmd::Bytes(cmd::kLiveBlock), payload});
 }
 
 bool Table::SendBlockLive() {

@@ -6,6 +6,3 @@ Table::Table(plat::TComponent* owner) : plat::TComponent(owner) {}
 Table::~Table() {
   WaitForWriter();
 }
-
-// The MAF settings have no number boxes yet; nothing to take over.
-void Table::ControlsToSettings() {}

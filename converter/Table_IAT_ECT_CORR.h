@@ -6,14 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "converter/Commands.h"
+#include "converter/CorrTable.h"
 #include "converter/Presets.h"
 #include "converter/SettingsTab.h"
 #include "platform/Component.h"
 
 class TRXTX;
+namespace plat {
+class TChart;
+class TChartSeries;
+class TComponent;
+class TSpeedButton;
+class TNumberBox;
+}  // namespace plat
 
 class Table : public plat::TComponent {
  public:
@@ -61,7 +72,7 @@ class Table : public plat::TComponent {
   void WaitForWriter();
   // Live low-byte image: "fiut" and 17 bytes.
   void SendLive();
-  // Live smoothing value: "fiub" and one byte. Socket errors reach the caller.
+  // Live smoothing value: "fiub" and one byte. A send failure is shown in a message box.
   void SendFiub(std::uint8_t value);
   // Live settings block: "fiub" and the 34-byte image, sent after an edit or a preset choice.
   // Socket errors reach the caller. False when skipped (not connected, or the link is busy).
@@ -73,12 +84,80 @@ class Table : public plat::TComponent {
   TSettingsTab Tab;
   TSettingsTab TabBackup;
 
-  // --- correction tables ---
+  // --- correction tables (model, charts, editing; UI thread only) ---
 
-  // Takes the MAF settings from their number boxes before a live send.
+  // Builds the table side once: styles the chart, adds its series and edit-target buttons, loads
+  // the default preset, zeroes the tables, shows the MAF settings and records the first snapshot.
+  // offerInterpolate, secondTitle and secondColour have no effect.
+  void Init(plat::TChart* chart, bool showTrained, bool offerInterpolate,
+            const std::string& curveTitle, std::uint32_t curveColour,
+            const std::string& secondTitle, std::uint32_t secondColour, const TMafBoxes& boxes,
+            TTextCallback onStatus, TTextCallback onDone);
+  void SetDefaultSettings();
+  void SettingsToControls();
+  // Takes the MAF settings from their number boxes (before a live send or a file save). A
+  // SmoothTps_nb text that is no decimal number raises after 256..260 are stored.
   void ControlsToSettings();
-  // Adds a correction to the IAT table (ect false) or the ECT table (ect true).
-  void NudgeCorrection(std::int32_t value, bool ect);
+  void EmptyHook() {}
+  static constexpr std::int32_t GetPointCount() { return corr::kPointCount; }
+  static constexpr std::int32_t IatCorrFirst() { return corr::kIatFirst; }
+  static constexpr std::int32_t IatCorrLast() { return corr::kIatLast; }
+  static constexpr std::int32_t EctCorrFirst() { return corr::kEctFirst; }
+  static constexpr std::int32_t EctCorrLast() { return corr::kEctLast; }
+
+  // Charts.
+  void InitDashChart(plat::TChart* dashChart);
+  void RedrawTableChart();
+  void RedrawDashChart();
+  void TableChartMouseDown(plat::TComponent* sender, float x, float y);
+  // Edits the cell under the last press on the table chart.
+  void ChartGesture(plat::TComponent* sender);
+  // x: a curve index 0..255; y: the chart value in percent.
+  void EditAtChartPoint(double x, double y);
+  void SetDashGradientColor(std::uint32_t colour);
+  // The pressed edit-target button: 0 curve, 1 IAT, 2 ECT, 3 learned points.
+  std::int32_t EditTarget() const;
+  void SetEditTarget(std::int32_t target);
+
+  // Editing.
+  void SetPointFromLog(std::int32_t index, std::int16_t value, bool mark);
+  std::int32_t GetPoint(std::int32_t index) const;
+  void SetExtrapolate(std::int32_t flag) { Extrapolate = flag; }
+  // Snapshot first, then clears every mark; Interpolate := the sender's pressed state.
+  void ClearTrainedMarks(plat::TComponent* sender);
+  void InterpolateTrained(std::int32_t editedIndex);
+  void ApplyDelta(std::int32_t delta, std::int32_t first, std::int32_t last, std::int32_t mode);
+  void NudgeCorrection(std::int32_t delta, bool ect);
+  // Stores the correction window and passes the correction live to the converter (mode 1
+  // "fiuc", mode 2 "fiug"); skipped silently while not connected or while the link is busy.
+  void SetCorrection(std::int32_t corr, std::int32_t first, std::int32_t last, std::int32_t mode);
+  void ClearTrained(std::int32_t from, std::int32_t to);
+  void PushUndo();
+  // Empties the history and records the current state as its one snapshot (start, table load).
+  void StartHistory();
+  void Undo() { UndoRedo(false); }
+  void Redo() { UndoRedo(true); }
+  void UndoRedo(bool redo);
+  std::size_t HistorySize() const { return History.size(); }
+  std::int32_t HistoryPosition() const { return HistoryPos; }
+
+  std::vector<std::int16_t> CorrTable = std::vector<std::int16_t>(corr::kTableSize, 0);
+  std::vector<std::int32_t> EditMarks = std::vector<std::int32_t>(corr::kTableSize, 0);
+  std::vector<std::int32_t> Learned = std::vector<std::int32_t>(corr::kCurveSize, 0);
+  std::vector<std::int32_t> LearnedMarks = std::vector<std::int32_t>(corr::kCurveSize, 0);
+  bool ShowTrained = false;
+  std::int32_t Extrapolate = 0;
+  bool Interpolate = false;
+  bool DashReady = false;
+  float PressX = 0, PressY = 0;
+  std::int32_t WindowFirst = 0, WindowLast = 0;
+  // Live positions the dash chart draws; nothing writes them, so they stay 0.
+  std::int32_t LivePointX = 0, LivePointY = 0, IatCursor = 0, EctCursor = 0;
+  std::int8_t IatLive = 0, EctLive = 0;
+  plat::TChart* TableChart = nullptr;
+  plat::TChart* DashChart = nullptr;
+  TMafBoxes MafBoxes;
+  std::vector<plat::TSpeedButton*> EditTargetButtons;
 
  private:
   friend class TWriteTabToConverterThread;
@@ -88,6 +167,18 @@ class Table : public plat::TComponent {
   // Lets the UI draw what was just queued before the caller blocks it.
   void GiveUiRepaint();
   void WriterEnded() { writeRunning_ = false; }
+  void StyleTableChart(const std::string& curveTitle, std::uint32_t curveColour);
+  void FillCurveSeries(plat::TChart* chart);
+  TUndoEntry Snapshot() const;
+  void Restore(const TUndoEntry& e);
+  // Adds delta to one curve cell, held within 0..255.
+  void AddToCell(std::int32_t i, std::int32_t delta);
+  // A send failure is shown, never thrown out of the UI handler that caused it.
+  void SendLiveShowingErrors(std::initializer_list<std::span<const std::uint8_t>> parts);
+  std::int32_t editTarget_ = 0;
+  // The undo history and the snapshot the table was last brought to (rules in TableUndo.cpp).
+  std::vector<TUndoEntry> History;
+  std::int32_t HistoryPos = 0;
 
   std::atomic<bool> writeRunning_{false};
 };

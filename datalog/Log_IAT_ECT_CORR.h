@@ -3,6 +3,7 @@
 // the part the main window needs at start-up (construction, subscription, the start and stop
 // messages); the log thread, the live values, the charts and the log files join it later.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +36,6 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   std::int32_t FineInterval = 0;
   std::string FileName;
   bool HasData = false;
-  bool MarkerPressed = false;
   bool AutoCorrEnabled = false;
   std::int32_t AutoCorrType = 0;
   bool VFall = false;
@@ -44,4 +44,10 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   bool Recording = false;
   std::int32_t StartParam = 0;
   bool Stopped = true;
+
+  // ---- log marker and chart redraw (correction screens)
+  // Written by the window, read by the log thread.
+  std::atomic<bool> MarkerPressed{false};
+  // Refills the log chart after an undo or redo of the correction table.
+  void Redraw();
 };

@@ -97,6 +97,7 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
   RegisterTuningHandlers();
   RegisterFirmwareHandlers();
+  RegisterCorrectionHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -175,6 +176,7 @@ void TTabbedForm::BindControls() {
   Bind(BtAniRect, "BtAniRect");
   BindTuningControls();
   BindFirmwareControls();
+  BindCorrectionControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -226,8 +228,7 @@ void TTabbedForm::INIT() {
     for (std::int32_t id : ActiveBuildVariant().AcceptedIds) BTMethod->AddAcceptedId(id);
     Link = new TRXTX(this, BTMethod, Broadcaster);
     Table = new ::Table(this);
-    Table->InitSettings([this](const std::string& t) { ToastMessage_On(t); },
-                        [this](const std::string& t) { ToastMessage_Off(t); });
+    InitCorrectionTable();
 
     MTabControl->SetActiveTab(TabItem1);
     ToastLayout->SetOpacity(0);
@@ -414,6 +415,12 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       break;
     case msgFileChosen:
       RouteFirmwareFile(static_cast<TFileChosenMessage&>(msg));
+      break;
+    case msgAutoCorrStep:
+      AutoCorrStep(static_cast<TAutoCorrStepMessage&>(msg));
+      break;
+    case msgMafSmoothing:
+      MafSmoothing(static_cast<TMafSmoothingMessage&>(msg));
       break;
     case msgStatusText:
       TextConnection->SetText(static_cast<TBroadcastMessage&>(msg).Text);

@@ -190,9 +190,6 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void Lang_txtClick(plat::TComponent* sender);
   void LangAnimationFinish(plat::TComponent* sender);
   // Handlers of the correction screens and the table tab that the hot keys run.
-  void DashAutoRectClick(plat::TComponent* sender);
-  void ClearTrainedInWindow_sbtnClick(plat::TComponent* sender);
-  void ClearTrainedAll_sbtnClick(plat::TComponent* sender);
   void TabReset_aniFinish(plat::TComponent* sender);
   // INIT ran to its end; a window whose start-up broke off keeps the old state file.
   bool StartupFinished() const { return startupFinished_; }
@@ -222,6 +219,88 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TRectangle* Rectangle16 = nullptr;
   plat::TRectangle* FwUpd_rect = nullptr;
 
+  // ---- correction table and correction screens
+  // Table tab: one-to-one, interpolation, extrapolation, undo and redo, curve buttons, charts.
+  void OneToOne_txtClick(plat::TComponent* sender);
+  void OneToOne_aniFinish(plat::TComponent* sender);
+  void TabExtrap_btnClick(plat::TComponent* sender);
+  void TabInterp_btnClick(plat::TComponent* sender);
+  void TabUndo_btnClick(plat::TComponent* sender);
+  void TabRedo_btnClick(plat::TComponent* sender);
+  void TableChartGesture(plat::TComponent* sender, const plat::TGestureEventInfo& info,
+                         bool& handled);
+  void DashChartGesture(plat::TComponent* sender, const plat::TGestureEventInfo& info,
+                        bool& handled);
+  void DashChartClick(plat::TComponent* sender);
+  void SpeedButton3Click(plat::TComponent* sender);
+  void TabEdit_spbtnClick(plat::TComponent* sender);
+  void IatCorrEdit_spbtnClick(plat::TComponent* sender);
+  void EctCorrEdit_spbtnClick(plat::TComponent* sender);
+  void TrainedEdit_spbtnClick(plat::TComponent* sender);
+  void ButtonPlusClick(plat::TComponent* sender);
+  void ButtonMinusClick(plat::TComponent* sender);
+  // Dashboard correction panel, window sliders, clear buttons, setup view, log marker.
+  void Corr_dialChange(plat::TComponent* sender);
+  void Corr_numboxChange(plat::TComponent* sender);
+  void RadioButton1Change(plat::TComponent* sender);
+  void DashApplyToTable_rectClick(plat::TComponent* sender);
+  void DashApplyToTable_aniFinish(plat::TComponent* sender);
+  void DashAutoRectClick(plat::TComponent* sender);
+  void TrackBarMafNachChange(plat::TComponent* sender);
+  void ShowBordersSliders_rectClick(plat::TComponent* sender);
+  void ClearTrainedInWindow_sbtnClick(plat::TComponent* sender);
+  void ClearTrainedAll_sbtnClick(plat::TComponent* sender);
+  void CorrSetup_rectClick(plat::TComponent* sender);
+  void CorrSetup_aniFinish(plat::TComponent* sender);
+  void Corr_Setup_aniFinish(plat::TComponent* sender);
+  void ComboBoxAutoCorrTypeChange(plat::TComponent* sender);
+  void Marker_rectMouseDown(plat::TComponent* sender, plat::TMouseButton button,
+                            plat::TShiftState shift, float x, float y);
+  void Marker_rectMouseUp(plat::TComponent* sender, plat::TMouseButton button,
+                          plat::TShiftState shift, float x, float y);
+
+  plat::TArcDial* Corr_dial = nullptr;
+  plat::TNumberBox* Corr_numbox = nullptr;
+  plat::TRadioButton* RadioButton1 = nullptr;
+  plat::TRadioButton* RadioButton2 = nullptr;
+  plat::TRadioButton* RadioButton3 = nullptr;
+  plat::TRadioButton* RadioButton4 = nullptr;
+  plat::TRoundRect* DashApplyToTable_rect = nullptr;
+  plat::TBitmapAnimation* DashApplyToTable_ani = nullptr;
+  plat::TRoundRect* DashAutoRect = nullptr;
+  plat::TImage* DashAutoDisabled_img = nullptr;
+  plat::TImage* DashAutoEnabled_img = nullptr;
+  plat::TRectangle* CorrSetup_rect = nullptr;
+  plat::TLabel* CorrType_lbl = nullptr;
+  plat::TRectangle* Borders_rect = nullptr;
+  plat::TNumberBox* MafBeg_nbox = nullptr;
+  plat::TNumberBox* MafEnd_nbox = nullptr;
+  plat::TLabel* Pulsations_lbl = nullptr;
+  plat::TRoundRect* ShowBordersSliders_rect = nullptr;
+  plat::TFloatAnimation* CorrTxt_ani = nullptr;
+  plat::TFloatAnimation* Corr_Setup_ani = nullptr;
+  plat::TComboBox* ComboBoxAutoCorrType = nullptr;
+  plat::TRoundRect* Marker_rect = nullptr;
+  plat::TRectangle* DashMafMeter_rect = nullptr;
+  plat::TNumberBox* SmoothTps_nb = nullptr;
+  plat::TNumberBox* SmoothMaf_nb = nullptr;
+  plat::TNumberBox* SmoothRpm_nb = nullptr;
+  plat::TNumberBox* MafTime_nb = nullptr;
+  plat::TNumberBox* Treshold_nb = nullptr;
+  plat::TNumberBox* EnrichmentFactor_nb = nullptr;
+  plat::TNumberBox* EnleanmentFactor_nb = nullptr;
+  plat::TNumberBox* TpsThreshold_nb = nullptr;
+  plat::TColorAnimation* OneToOne_ani = nullptr;
+  plat::TSpeedButton* TabExtrap_btn = nullptr;
+  plat::TSpeedButton* LogExtrap_btn = nullptr;
+  plat::TSpeedButton* DashExtrap_btn = nullptr;
+  plat::TSpeedButton* TabInterp_btn = nullptr;
+  plat::TSpeedButton* LogInterp_btn = nullptr;
+  plat::TSpeedButton* DashInterp_btn = nullptr;
+  plat::TLabel* TabChartCurve_lbl = nullptr;
+  plat::TRectangle* TabTopRectangle = nullptr;
+  plat::TRectangle* Rectangle8 = nullptr;
+
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
   void RegisterTuningHandlers();
@@ -243,6 +322,19 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   // nothing it uses is freed under it.
   void StopFirmwareUpdate();
   std::shared_ptr<TFirmwareRun> firmwareRun_;
+  // ---- correction table and correction screens
+  void InitCorrectionTable();
+  void RegisterCorrectionHandlers();
+  void BindCorrectionControls();
+  void AutoCorrStep(const TAutoCorrStepMessage& msg);
+  void MafSmoothing(const TMafSmoothingMessage& msg);
+  void SelectEditTarget(std::int32_t target, const char* label);
+  // The correction value and the window as the handlers pass them on.
+  std::int32_t CorrValue() const;
+  std::int32_t WindowFirst() const;
+  std::int32_t WindowLast() const;
+  // The dial's last seen value.
+  float lastDial_ = 0;
 
   void RegisterHandlers();
   void BindControls();

@@ -67,7 +67,9 @@ sleep 0.5
 
 # Bottom bar: 49 px at the bottom of the 394 x 689 client area.
 tap() { xdotool mousemove --window "$win" "$1" 664 click 1; sleep "${2:-0.8}"; }
-shot() { xdotool key --window "$win" F12; sleep 0.4; }
+# Every screenshot is counted, so the end can check that each one was saved.
+shots=0
+shot() { xdotool key --window "$win" F12; shots=$((shots + 1)); sleep 0.4; }
 bluetooth=39 log=117 dashboard=195 more=273
 
 shot                   # 01: the dashboard after start-up
@@ -86,6 +88,25 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- correction table controls the user can reach
+# log marker: held down on the Bluetooth page's background (below the connection log), the
+# page turns red; let go, it is dark again
+tap $bluetooth
+xdotool mousemove --window "$win" 197 634 mousedown 1
+sleep 0.3
+shot                   # 09: the marker held
+xdotool mouseup 1
+sleep 0.3
+shot                   # 10: the marker let go
+# the log page's extrapolation and interpolation buttons stay pressed once clicked
+tap $log
+xdotool mousemove --window "$win" 60 82 click 1
+sleep 0.3
+xdotool mousemove --window "$win" 172 82 click 1
+sleep 0.3
+shot                   # 11: both pressed
+
+
 # ---- firmware transfer: More, Firmware, the image picked in the file browser, the progress in
 # the busy indicator and the success box.
 fw_image="$root/data/xvfb-firmware.enc"
@@ -94,7 +115,6 @@ trap 'rm -f "$fw_image"; cleanup' EXIT
 for b in $(seq 0 11); do  # 12 blocks of 64 bytes: about half a second each
   { printf '00 40'; for i in $(seq 1 64); do printf ' %02X' $(((b * 64 + i) % 256)); done; echo; } >>"$fw_image"
 done
-fw_shots=0
 tap $more
 xdotool mousemove --window "$win" 197 140 click 1; sleep 1  # the firmware button
 browser=""
@@ -115,14 +135,13 @@ if [ -n "$browser" ]; then
   for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
     [ "$w" = "$win" ] || [ "$w" = "$browser" ] && continue
     xdotool key --window "$w" F12 2>/dev/null || true; sleep 0.4
-    [ "$(find "$out" -name '*.png' | wc -l)" -gt "$before" ] && break
+    [ "$(find "$out" -name '*.png' | wc -l)" -gt "$before" ] && { shots=$((shots + 1)); break; }
   done
   for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
     [ "$w" = "$win" ] || xdotool key --window "$w" Return 2>/dev/null || true
   done
   sleep 0.5
   shot                 # 11: the More page, usable again
-  fw_shots=3
 else
   # Until the file browser is built, its button opens nothing.
   echo "firmware step skipped: the file browser did not open" >&2
@@ -158,4 +177,4 @@ status=0
 close_program || status=$?
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq $((12 + fw_shots)) ]
+[ "$status" -eq 0 ] && [ "$count" -eq "$shots" ]

@@ -48,6 +48,26 @@ struct TLinkLostMessage : TOrlekMessage {
   std::int32_t ReadCount;
 };
 
+// ---- correction-screen messages (no sender in this program yet)
+// Message 7: one step of the automatic correction.
+struct TAutoCorrStepMessage : TOrlekMessage {
+  TAutoCorrStepMessage() : TOrlekMessage(msgAutoCorrStep) {}
+  std::int32_t MafBeg = 0;
+  std::int32_t MafEnd = 0;
+  std::int32_t CorrDelta = 0;
+  bool Apply = false;
+  std::uint32_t Colour = 0;  // ARGB
+  bool ResetCorr = false;
+};
+
+// Message 8: the MAF smoothing step's factor; kSmoothingFailed when smoothing failed.
+struct TMafSmoothingMessage : TOrlekMessage {
+  static constexpr std::int32_t kSmoothingFailed = 255;
+  explicit TMafSmoothingMessage(std::int32_t factor = 0)
+      : TOrlekMessage(msgMafSmoothing), SmoothFactor(factor) {}
+  std::int32_t SmoothFactor;
+};
+
 // Anything that wants messages overrides Dispatch and picks its handler by msg.Msg. The default
 // ignores every message.
 class TOrlekReceiver {
