@@ -2,7 +2,8 @@
 // Form resources: the look of a form (its control tree, geometry, colours, fonts, texts) and the
 // names of the handlers bound to its events, in a readable text file. Behaviour stays in C++.
 //
-// Format (docs/form-resource.md has the full list of properties):
+// Format (docs/form-resource.md has the full list of properties; FormResourceProperties.cpp reads
+// them into the controls):
 //
 //   # a comment (also //), to the end of the line
 //   Form TabbedForm {                     the root: kind Form, then the form's name
