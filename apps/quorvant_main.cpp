@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "datalog/File.h"
 #include "emulator/BluetoothPeer.h"
+#include "mainwindow/TabbedFiles.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
@@ -25,15 +27,23 @@ namespace {
 
 class ScreenshotKey : public QObject {
  public:
-  ScreenshotKey(plat::qt::FormView& view, std::string folder)
-      : view_(view), folder_(std::move(folder)) {}
+  // label: empty for the main window (its file names carry the page), else the window's name.
+  ScreenshotKey(plat::qt::FormView& view, std::string folder, std::shared_ptr<int> count,
+                std::string label = {})
+      : view_(view),
+        folder_(std::move(folder)),
+        count_(std::move(count)),
+        label_(std::move(label)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F12) {
       char name[64];
       const int page = TabbedForm ? TabbedForm->MTabControl->TabIndex() : -1;
-      std::snprintf(name, sizeof name, "%02d-page%d.png", ++count_, page);
+      if (label_.empty())
+        std::snprintf(name, sizeof name, "%02d-page%d.png", ++*count_, page);
+      else
+        std::snprintf(name, sizeof name, "%02d-%s.png", ++*count_, label_.c_str());
       const std::string path = (std::filesystem::path(folder_) / name).string();
       view_.Render().save(QString::fromStdString(path));
       return true;
@@ -48,7 +58,8 @@ class ScreenshotKey : public QObject {
  private:
   plat::qt::FormView& view_;
   std::string folder_;
-  int count_ = 0;
+  std::shared_ptr<int> count_;
+  std::string label_;
 };
 
 }  // namespace
@@ -69,22 +80,37 @@ int main(int argc, char** argv) {
   std::unique_ptr<TTabbedForm> form;
   std::unique_ptr<plat::qt::FormView> view;
   std::unique_ptr<ScreenshotKey> screenshots;
+  std::unique_ptr<TFile_frm> browser;
+  std::unique_ptr<plat::qt::FormView> browserView;
+  std::unique_ptr<ScreenshotKey> browserShots;
   plat::Guarded([&] {
     form = std::make_unique<TTabbedForm>(nullptr);
     TabbedForm = form.get();
     view = std::make_unique<plat::qt::FormView>(*form);
     view->SetMainWindow(true);
+    // The file browser: created right after the main window, hidden until first asked for.
+    browser = std::make_unique<TFile_frm>(nullptr, &MainWindowFileHost());
+    File_frm = browser.get();
+    browserView = std::make_unique<plat::qt::FormView>(*browser);
+    browserView->SetCentreOn(view.get());
     if (const char* dir = std::getenv("QUORVANT_SCREENSHOTS"); dir && *dir) {
       std::filesystem::create_directories(dir);
-      screenshots = std::make_unique<ScreenshotKey>(*view, dir);
+      auto count = std::make_shared<int>(0);
+      screenshots = std::make_unique<ScreenshotKey>(*view, dir, count);
       view->installEventFilter(screenshots.get());
+      browserShots = std::make_unique<ScreenshotKey>(*browserView, dir, count, "browser");
+      browserView->installEventFilter(browserShots.get());
     }
     form->Show();
   });
   if (form && view) app.Exec();
-  // The window goes while the application still serves its loop: the workers it ends may still
+  // The windows go while the application still serves its loop: the workers they end may still
   // hand work to the UI thread.
   plat::Guarded([&] {
+    if (browserView) browserView->removeEventFilter(browserShots.get());
+    browserView.reset();
+    File_frm = nullptr;
+    browser.reset();
     if (view) view->removeEventFilter(screenshots.get());
     view.reset();
     form.reset();

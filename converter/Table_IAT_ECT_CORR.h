@@ -78,6 +78,21 @@ class Table : public plat::TComponent {
   // Takes the MAF settings from their number boxes before a live send.
   void ControlsToSettings();
 
+  // ---- table files
+  // The settings block as a ".tab" file (the low byte of each value), replaced atomically.
+  // Both report their failures in a message box.
+  void SaveToFile(const std::string& path);
+  // Reads up to kTabFileReadLimit bytes; the count read decides what of the correction table
+  // goes back to its defaults, and the undo history restarts from the loaded state.
+  void LoadFromFile(const std::string& path);
+  // Correction-table operations a load uses.
+  void SetDefaultSettings();
+  void SettingsToControls();
+  void RedrawTableChart();
+  void PushUndo();
+  void ClearIatEctCells();
+  void ClearHistory();
+
  private:
   friend class TWriteTabToConverterThread;
   void LoadPreset(std::size_t item);

@@ -6,3 +6,5 @@
 
 void SetLanguage(std::uint8_t language);
 void SetSoundFolder(std::uint8_t language);
+// The file browser's open title, save title and Cancel caption.
+void SetFileDialogTexts(std::uint8_t language);

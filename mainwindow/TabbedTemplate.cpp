@@ -93,9 +93,11 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("StartStop_rectClick", this, &TTabbedForm::StartStop_rectClick);
   h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
+  RegisterFilesHandlers();
 }
 
 void TTabbedForm::BindControls() {
+  BindFilesControls();
   Bind(MTabControl, "MTabControl");
   Bind(TabItem1, "TabItem1");
   Bind(Rectangle18, "Rectangle18");
@@ -398,6 +400,9 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       Link->Connected = 0;
       if (BTMethod->Connected.load()) DropLink();
       if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
+      break;
+    case msgFileChosen:
+      FileChosen(msg);
       break;
     case msgStatusText:
       TextConnection->SetText(static_cast<TBroadcastMessage&>(msg).Text);

@@ -5,6 +5,7 @@
 // below are bound to them by name.
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -171,7 +172,24 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* BtTime_lbl = nullptr;
   plat::TRoundRect* BtAniRect = nullptr;
 
+  // ---- files: open and save buttons, save-all, the browser's answer (message 10)
+  void TabOpen_rectClick(plat::TComponent* sender);
+  void TabOpen_aniFinish(plat::TComponent* sender);
+  void SaveAll_rectClick(plat::TComponent* sender);
+  void SaveAll_aniFinish(plat::TComponent* sender);
+  // "D" + day, month, year + "T" + hours_minutes_seconds, whatever the locale.
+  static std::string DefaultFileName(const std::tm& when);
+  static std::string DefaultFileName();
+  plat::TBitmapAnimation* TabOpen_ani = nullptr;
+  plat::TBitmapAnimation* TabSave_ani = nullptr;
+  plat::TBitmapAnimation* LogOpen_ani = nullptr;
+  plat::TBitmapAnimation* LogSave_ani = nullptr;
+  plat::TBitmapAnimation* SaveAll_ani = nullptr;
+
  private:
+  void RegisterFilesHandlers();
+  void BindFilesControls();
+  void FileChosen(const TOrlekMessage& msg);
   void RegisterHandlers();
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.
