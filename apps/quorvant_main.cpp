@@ -2,7 +2,8 @@
 //
 // Developer aid for the scripted run under Xvfb (which has no window manager to close a window):
 // with QUORVANT_SCREENSHOTS set to a folder, F12 saves the window as <folder>/NN-page<P>.png (NN
-// counts up, P is the page shown) and F11 closes the window as its close button would.
+// counts up, P is the page shown; the file browser's as NN-browser.png), F11 closes the window as
+// its close button would, and F10 shows the correction-table page, which no button reaches.
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -25,6 +26,8 @@
 
 namespace {
 
+constexpr int kTablePage = 1;
+
 class ScreenshotKey : public QObject {
  public:
   // label: empty for the main window (its file names carry the page), else the window's name.
@@ -46,6 +49,11 @@ class ScreenshotKey : public QObject {
         std::snprintf(name, sizeof name, "%02d-%s.png", ++*count_, label_.c_str());
       const std::string path = (std::filesystem::path(folder_) / name).string();
       view_.Render().save(QString::fromStdString(path));
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F10 &&
+        label_.empty() && TabbedForm) {
+      TabbedForm->MTabControl->SetTabIndex(kTablePage);
       return true;
     }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11) {

@@ -97,24 +97,38 @@ bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log) {
   log.TpsOpenRaw = bytes[1];
   const TLogLayout layout = LayoutOf(bytes.first<kHeaderLen>());
   const std::size_t start = std::min(bytes.size(), HeaderLength(layout));
-  const std::size_t len = RecordLength(layout);
-  const std::size_t n = (bytes.size() - start) / len;
-  const bool full = layout == TLogLayout::Current;
+  const std::size_t n = (bytes.size() - start) / RecordLength(layout);
   for (std::size_t k : {C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C12, C13}) log.C[k].resize(n);
   log.R[R1].resize(n);
+  // Raw pointers, one pass over the records: a million records decode at memory speed.
+  std::int32_t* c[kChannels];
+  for (std::size_t k = 0; k < kChannels; ++k) c[k] = log.C[k].data();
+  std::int32_t* r1 = log.R[R1].data();
   const std::uint8_t* p = bytes.data() + start;
-  for (std::size_t i = 0; i < n; ++i, p += len) {
-    for (std::size_t k = C0; k <= C4; ++k) log.C[k][i] = p[k];
-    const std::int32_t word = p[5] * 256 + p[6];
-    log.C[C5][i] = word;
-    log.R[R1][i] = word;
-    log.C[C6][i] = p[7];
-    if (full) {
-      log.C[C7][i] = GetSigned(p + 8);
-      log.C[C8][i] = p[10];
-      log.C[C9][i] = p[11];
-      log.C[C12][i] = p[12];
-      log.C[C13][i] = GetSigned(p + 13);
+  if (layout == TLogLayout::Current) {
+    for (std::size_t i = 0; i < n; ++i, p += kRecordLen) {
+      c[C0][i] = p[0];
+      c[C1][i] = p[1];
+      c[C2][i] = p[2];
+      c[C3][i] = p[3];
+      c[C4][i] = p[4];
+      c[C5][i] = r1[i] = p[5] * 256 + p[6];
+      c[C6][i] = p[7];
+      c[C7][i] = GetSigned(p + 8);
+      c[C8][i] = p[10];
+      c[C9][i] = p[11];
+      c[C12][i] = p[12];
+      c[C13][i] = GetSigned(p + 13);
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i, p += kOldRecordLen) {
+      c[C0][i] = p[0];
+      c[C1][i] = p[1];
+      c[C2][i] = p[2];
+      c[C3][i] = p[3];
+      c[C4][i] = p[4];
+      c[C5][i] = r1[i] = p[5] * 256 + p[6];
+      c[C6][i] = p[7];
     }
   }
   return true;

@@ -69,6 +69,41 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- table files through the file browser (the developer key F10 shows the table page)
+xdotool key --window "$win" F10; sleep 0.5
+shot                   # 09: the table page
+# A click on the path bar (which does nothing) gives the browser the keyboard first.
+browser_shot() { xdotool mousemove --window "$1" 200 48 click 1 key --window "$1" F12; sleep 0.4; }
+find_browser() {
+  local b=""
+  for _ in $(seq 1 50); do
+    b=$(xdotool search --onlyvisible --name "^File$" 2>/dev/null | head -1 || true)
+    [ -n "$b" ] && break
+    sleep 0.1
+  done
+  [ -n "$b" ] || { echo "the file browser did not come up" >&2; exit 1; }
+  sleep 0.5
+  echo "$b"
+}
+# The browser starts in the current folder (data/): the file saved there goes at the end.
+saved_tab=""
+rm_saved_tab() { [ -n "$saved_tab" ] && rm -f "$saved_tab"; return 0; }
+trap 'rm_saved_tab; cleanup' EXIT
+xdotool mousemove --window "$win" 236 30 click 1; sleep 0.8   # save button
+browser=$(find_browser)
+browser_shot "$browser"  # 10: the browser proposing the default name
+xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK
+saved_tab=$(ls -t "$root"/data/D*.tab 2>/dev/null | head -1 || true)
+[ -n "$saved_tab" ] || { echo "no table file was saved" >&2; exit 1; }
+[ "$(stat -c %s "$saved_tab")" -eq 17 ] || { echo "the table file is not 17 bytes" >&2; exit 1; }
+xdotool mousemove --window "$win" 174 30 click 1; sleep 0.8   # open button
+browser=$(find_browser)
+xdotool mousemove --window "$browser" 200 137 click 1; sleep 0.4  # the first file of the list
+browser_shot "$browser"  # 11: the saved file listed and picked
+xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK loads it
+shot                     # 12: the table page after the load
+rm_saved_tab
+
 xdotool key --window "$win" F11
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
@@ -77,4 +112,4 @@ status=$?
 app=""
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 8 ]
+[ "$status" -eq 0 ] && [ "$count" -eq 12 ]
