@@ -105,31 +105,23 @@ bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log) {
   for (std::size_t k = 0; k < kChannels; ++k) c[k] = log.C[k].data();
   std::int32_t* r1 = log.R[R1].data();
   const std::uint8_t* p = bytes.data() + start;
-  if (layout == TLogLayout::Current) {
-    for (std::size_t i = 0; i < n; ++i, p += kRecordLen) {
-      c[C0][i] = p[0];
-      c[C1][i] = p[1];
-      c[C2][i] = p[2];
-      c[C3][i] = p[3];
-      c[C4][i] = p[4];
-      c[C5][i] = r1[i] = p[5] * 256 + p[6];
-      c[C6][i] = p[7];
-      c[C7][i] = GetSigned(p + 8);
-      c[C8][i] = p[10];
-      c[C9][i] = p[11];
-      c[C12][i] = p[12];
-      c[C13][i] = GetSigned(p + 13);
-    }
-  } else {
-    for (std::size_t i = 0; i < n; ++i, p += kOldRecordLen) {
-      c[C0][i] = p[0];
-      c[C1][i] = p[1];
-      c[C2][i] = p[2];
-      c[C3][i] = p[3];
-      c[C4][i] = p[4];
-      c[C5][i] = r1[i] = p[5] * 256 + p[6];
-      c[C6][i] = p[7];
-    }
+  const std::size_t len = RecordLength(layout);
+  const bool full = layout == TLogLayout::Current;
+  for (std::size_t i = 0; i < n; ++i, p += len) {
+    // The first eight bytes are the same in every layout.
+    c[C0][i] = p[0];
+    c[C1][i] = p[1];
+    c[C2][i] = p[2];
+    c[C3][i] = p[3];
+    c[C4][i] = p[4];
+    c[C5][i] = r1[i] = p[5] * 256 + p[6];
+    c[C6][i] = p[7];
+    if (!full) continue;
+    c[C7][i] = GetSigned(p + 8);
+    c[C8][i] = p[10];
+    c[C9][i] = p[11];
+    c[C12][i] = p[12];
+    c[C13][i] = GetSigned(p + 13);
   }
   return true;
 }

@@ -63,28 +63,23 @@ void TTabbedForm::TabOpen_rectClick(plat::TComponent* sender) {
 
 void TTabbedForm::TabOpen_aniFinish(plat::TComponent* sender) {
   if (!sender || !File_frm) return;
-  const std::string name = DefaultFileName();
-  switch (sender->Tag) {
-    case kOpenTab:
-      TabOpen_ani->Stop();
-      File_frm->ShowOpen(kTabExt);
-      break;
-    case kSaveTab:
-      TabSave_ani->Stop();
-      File_frm->FileName = name;
-      File_frm->ShowSave(kTabExt);
-      break;
-    case kOpenLog:
-      LogOpen_ani->Stop();
-      File_frm->ShowOpen(kLogExt);
-      break;
-    case kSaveLog:
-      LogSave_ani->Stop();
-      File_frm->FileName = name;
-      File_frm->ShowSave(kLogExt);
-      break;
-    default:
-      break;
+  const struct {
+    plat::TBitmapAnimation* ani;
+    const char* ext;
+    bool save;
+  } commands[] = {{TabOpen_ani, kTabExt, false},
+                  {TabSave_ani, kTabExt, true},
+                  {LogOpen_ani, kLogExt, false},
+                  {LogSave_ani, kLogExt, true}};
+  const std::intptr_t tag = sender->Tag;
+  if (tag < kOpenTab || tag > kSaveLog) return;
+  const auto& c = commands[tag];
+  c.ani->Stop();
+  if (c.save) {
+    File_frm->FileName = DefaultFileName();
+    File_frm->ShowSave(c.ext);
+  } else {
+    File_frm->ShowOpen(c.ext);
   }
 }
 
