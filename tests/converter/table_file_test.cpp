@@ -156,3 +156,10 @@ TEST_F(TableFileTest, AFolderInTheWayIsNotReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "d.tab"));
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(files::kCantDeleteText)});
 }
+
+// /proc refuses new files even to root, so this runs everywhere.
+TEST_F(TableFileTest, AFolderThatRefusesNewFilesGivesThePermissionText) {
+  table.SaveToFile("/proc/quorvant-test");
+  EXPECT_FALSE(std::filesystem::exists("/proc/quorvant-test.tab"));
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(files::kNoPermissionText)});
+}
