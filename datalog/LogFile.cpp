@@ -100,29 +100,35 @@ bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log) {
   const std::size_t n = (bytes.size() - start) / RecordLength(layout);
   for (std::size_t k : {C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C12, C13}) log.C[k].resize(n);
   log.R[R1].resize(n);
-  // Raw pointers, one pass over the records: a million records decode at memory speed.
-  std::int32_t* c[kChannels];
-  for (std::size_t k = 0; k < kChannels; ++k) c[k] = log.C[k].data();
-  std::int32_t* r1 = log.R[R1].data();
-  const std::uint8_t* p = bytes.data() + start;
+  // One channel at a time through raw pointers: writing thirteen channels at once in one pass
+  // over the records is several times slower for a long log.
+  const std::uint8_t* recs = bytes.data() + start;
   const std::size_t len = RecordLength(layout);
-  const bool full = layout == TLogLayout::Current;
-  for (std::size_t i = 0; i < n; ++i, p += len) {
-    // The first eight bytes are the same in every layout.
-    c[C0][i] = p[0];
-    c[C1][i] = p[1];
-    c[C2][i] = p[2];
-    c[C3][i] = p[3];
-    c[C4][i] = p[4];
-    c[C5][i] = r1[i] = p[5] * 256 + p[6];
-    c[C6][i] = p[7];
-    if (!full) continue;
-    c[C7][i] = GetSigned(p + 8);
-    c[C8][i] = p[10];
-    c[C9][i] = p[11];
-    c[C12][i] = p[12];
-    c[C13][i] = GetSigned(p + 13);
+  auto unsignedTo = [&](std::size_t channel, std::size_t offset) {
+    std::int32_t* out = log.C[channel].data();
+    const std::uint8_t* p = recs + offset;
+    for (std::size_t i = 0; i < n; ++i, p += len) out[i] = *p;
+  };
+  auto signedTo = [&](std::size_t channel, std::size_t offset) {
+    std::int32_t* out = log.C[channel].data();
+    const std::uint8_t* p = recs + offset;
+    for (std::size_t i = 0; i < n; ++i, p += len) out[i] = GetSigned(p);
+  };
+  // The first eight bytes are the same in every layout.
+  for (std::size_t k = C0; k <= C4; ++k) unsignedTo(k, k);
+  {
+    std::int32_t* c5 = log.C[C5].data();
+    std::int32_t* r1 = log.R[R1].data();
+    const std::uint8_t* p = recs + 5;
+    for (std::size_t i = 0; i < n; ++i, p += len) c5[i] = r1[i] = p[0] * 256 + p[1];
   }
+  unsignedTo(C6, 7);
+  if (layout != TLogLayout::Current) return true;
+  signedTo(C7, 8);
+  unsignedTo(C8, 10);
+  unsignedTo(C9, 11);
+  unsignedTo(C12, 12);
+  signedTo(C13, 13);
   return true;
 }
 
