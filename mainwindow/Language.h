@@ -3,8 +3,14 @@
 // Russian). Applies the texts the window's parts set so far: the folder of the numbered sounds.
 
 #include <cstdint>
+#include <string>
 
 void SetLanguage(std::uint8_t language);
 void SetSoundFolder(std::uint8_t language);
 // The file browser's open title, save title and Cancel caption.
-void SetFileDialogTexts(std::uint8_t language);
+struct TFileDialogCaptions {
+  std::string OpenTitle;
+  std::string SaveTitle;
+  std::string Cancel;
+};
+TFileDialogCaptions FileDialogTexts(std::uint8_t language);

@@ -1,11 +1,7 @@
-// The language texts of the file browser; another branch builds the language unit.
-#include "datalog/File.h"
+// The file browser's language texts; another branch builds the language unit.
 #include "mainwindow/Language.h"
 
-void SetFileDialogTexts(std::uint8_t language) {
-  if (!File_frm) return;
-  if (language == 1)
-    File_frm->SetCaptions("Save File:", "Open File:", "Cancel");
-  else
-    File_frm->SetCaptions("Сохранить файл:", "Открыть файл:", "Отмена");
+TFileDialogCaptions FileDialogTexts(std::uint8_t language) {
+  if (language == 1) return {"Open File:", "Save File:", "Cancel"};
+  return {"Открыть файл:", "Сохранить файл:", "Отмена"};
 }

@@ -126,7 +126,11 @@ class TMainWindowFileHost : public TFileBrowserHost {
   TOrlekBroadcaster* Broadcaster() override {
     return TabbedForm ? TabbedForm->Broadcaster : nullptr;
   }
-  void SetFileDialogTexts(std::uint8_t language) override { ::SetFileDialogTexts(language); }
+  void SetFileDialogTexts(std::uint8_t language) override {
+    if (!File_frm) return;
+    const TFileDialogCaptions c = FileDialogTexts(language);
+    File_frm->SetCaptions(c.SaveTitle, c.OpenTitle, c.Cancel);
+  }
 };
 
 }  // namespace

@@ -124,3 +124,10 @@ TEST_F(FilesTest, SaveAllWritesTheTableFileIntoTheRememberedFolder) {
   EXPECT_EQ(names[0].rfind("D", 0), 0u);
   EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tab");
 }
+
+TEST_F(FilesTest, BrowserTakesItsTitlesFromTheWindowsLanguage) {
+  form->Language = 1;
+  Press(Control(*form, "LogOpen_rect"));
+  EXPECT_EQ(browser->Text1->Text(), "Open File:");
+  EXPECT_EQ(browser->Cancel_btn->Text(), "Cancel");
+}
