@@ -36,3 +36,16 @@ tsan:
 
 clean:
 	rm -rf build build-asan build-tsan
+
+# Fuzz targets of the file readers (clang's libFuzzer; not part of CI). Run one with
+#   build-fuzz/fuzz_log_current -max_total_time=300 fuzz/corpus/log_current
+FUZZ_SRC = datalog/LogFile.cpp converter/TableFile.cpp converter/SaveFile.cpp platform/SafeSave.cpp
+FUZZ_TARGETS = tab_file log_current log_old_magic log_no_magic
+.PHONY: fuzz
+fuzz:
+	@command -v clang++ >/dev/null || { echo "needs clang and libclang-rt-14-dev"; exit 1; }
+	mkdir -p build-fuzz
+	for t in $(FUZZ_TARGETS); do \
+	  clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I. \
+	    fuzz/$$t.cpp $(FUZZ_SRC) -o build-fuzz/fuzz_$$t || exit 1; \
+	done

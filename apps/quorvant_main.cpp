@@ -2,8 +2,9 @@
 //
 // Developer aid for the scripted run under Xvfb (which has no window manager to close a window):
 // with QUORVANT_SCREENSHOTS set to a folder, F12 saves the window as <folder>/NN-page<P>.png (NN
-// counts up, P is the page shown; while a message box is up, the whole screen with the box) and
-// F11 closes the window as its close button would.
+// counts up, P is the page shown; while a message box is up, the whole screen with the box; the
+// file browser's as NN-browser.png), F11 closes the window as its close button would, and F10
+// shows the correction-table page, which no button reaches.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,7 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "datalog/File.h"
 #include "emulator/BluetoothPeer.h"
+#include "mainwindow/TabbedFiles.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
@@ -27,17 +30,33 @@
 
 namespace {
 
+constexpr int kTablePage = 1;
+
 class ScreenshotKey : public QObject {
  public:
-  ScreenshotKey(plat::qt::FormView& view, std::string folder)
-      : view_(view), folder_(std::move(folder)) {}
+  // label: empty for the main window (its file names carry the page), else the window's name.
+  ScreenshotKey(plat::qt::FormView& view, std::string folder, std::shared_ptr<int> count,
+                std::string label = {})
+      : view_(view),
+        folder_(std::move(folder)),
+        count_(std::move(count)),
+        label_(std::move(label)) {}
+
+  // An application-wide filter leaves this window's keys alone.
+  void Skip(QWidget* window) { skip_ = window; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    // Keys of a skipped window are that window's own filter's.
+    if (auto* w = qobject_cast<QWidget*>(watched); skip_ && w && w->window() == skip_)
+      return QObject::eventFilter(watched, e);
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F12) {
       char name[64];
       const int page = TabbedForm ? TabbedForm->MTabControl->TabIndex() : -1;
-      std::snprintf(name, sizeof name, "%02d-page%d.png", ++count_, page);
+      if (label_.empty())
+        std::snprintf(name, sizeof name, "%02d-page%d.png", ++*count_, page);
+      else
+        std::snprintf(name, sizeof name, "%02d-%s.png", ++*count_, label_.c_str());
       const std::string path = (std::filesystem::path(folder_) / name).string();
       const QString file = QString::fromStdString(path);
       QScreen* screen = QGuiApplication::primaryScreen();
@@ -45,6 +64,11 @@ class ScreenshotKey : public QObject {
         screen->grabWindow(0).save(file);
       else
         view_.Render().save(file);
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F10 &&
+        label_.empty() && TabbedForm) {
+      TabbedForm->MTabControl->SetTabIndex(kTablePage);
       return true;
     }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11 &&
@@ -58,7 +82,9 @@ class ScreenshotKey : public QObject {
  private:
   plat::qt::FormView& view_;
   std::string folder_;
-  int count_ = 0;
+  std::shared_ptr<int> count_;
+  std::string label_;
+  QWidget* skip_ = nullptr;
 };
 
 }  // namespace
@@ -79,24 +105,40 @@ int main(int argc, char** argv) {
   std::unique_ptr<TTabbedForm> form;
   std::unique_ptr<plat::qt::FormView> view;
   std::unique_ptr<ScreenshotKey> screenshots;
+  std::unique_ptr<TFile_frm> browser;
+  std::unique_ptr<plat::qt::FormView> browserView;
+  std::unique_ptr<ScreenshotKey> browserShots;
   plat::Guarded([&] {
     form = std::make_unique<TTabbedForm>(nullptr);
     TabbedForm = form.get();
     view = std::make_unique<plat::qt::FormView>(*form);
     view->SetMainWindow(true);
+    // The file browser: created right after the main window, hidden until first asked for.
+    browser = std::make_unique<TFile_frm>(nullptr, &MainWindowFileHost());
+    File_frm = browser.get();
+    browserView = std::make_unique<plat::qt::FormView>(*browser);
+    browserView->SetCentreOn(view.get());
     if (const char* dir = std::getenv("QUORVANT_SCREENSHOTS"); dir && *dir) {
       std::filesystem::create_directories(dir);
-      screenshots = std::make_unique<ScreenshotKey>(*view, dir);
+      auto count = std::make_shared<int>(0);
+      screenshots = std::make_unique<ScreenshotKey>(*view, dir, count);
+      screenshots->Skip(browserView.get());
       // On the application: F12 also works while a message box has the keyboard.
       qApp->installEventFilter(screenshots.get());
+      browserShots = std::make_unique<ScreenshotKey>(*browserView, dir, count, "browser");
+      browserView->installEventFilter(browserShots.get());
     }
     form->Show();
   });
   if (form && view) app.Exec();
-  // The window goes while the application still serves its loop: the workers it ends may still
+  // The windows go while the application still serves its loop: the workers they end may still
   // hand work to the UI thread.
   plat::Guarded([&] {
+    if (browserView) browserView->removeEventFilter(browserShots.get());
     if (screenshots) qApp->removeEventFilter(screenshots.get());
+    browserView.reset();
+    File_frm = nullptr;
+    browser.reset();
     view.reset();
     form.reset();
   });

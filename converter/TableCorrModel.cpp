@@ -107,3 +107,8 @@ void Table::ControlsToSettings() {
   fromBox(corr::kSmoothRpm, MafBoxes.SmoothRpm_nb, percent);
   put(corr::kTpsThreshold, corr::kMafDefaults[corr::kTpsThreshold - corr::kMafSettingsFirst]);
 }
+
+void Table::ClearIatEctCells() {
+  std::fill(CorrTable.begin() + corr::kIatFirst, CorrTable.begin() + corr::kEctLast + 1,
+            std::int16_t{0});
+}

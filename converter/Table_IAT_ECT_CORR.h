@@ -159,6 +159,16 @@ class Table : public plat::TComponent {
   TMafBoxes MafBoxes;
   std::vector<plat::TSpeedButton*> EditTargetButtons;
 
+  // ---- table files
+  // The settings block as a ".tab" file (the low byte of each value), replaced atomically.
+  // Both report their failures in a message box.
+  void SaveToFile(const std::string& path);
+  // Reads up to kTabFileReadLimit bytes; the count read decides what of the correction table
+  // goes back to its defaults, and the undo history restarts from the loaded state.
+  void LoadFromFile(const std::string& path);
+  // Zeroes the IAT and ECT corrections (a load of a file too short to carry them).
+  void ClearIatEctCells();
+
  private:
   friend class TWriteTabToConverterThread;
   void LoadPreset(std::size_t item);

@@ -26,6 +26,9 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   void SetDefaults();
   void StartLog(std::int32_t msg, std::int32_t param);
   void StopLog();
+  // Log files: 0 written or read, 1 nothing written / file too short.
+  std::int32_t SaveLog(const std::string& name);
+  std::int32_t LoadLog(const std::string& name);
 
   TOrlekBroadcaster* Broadcaster = nullptr;
   TTabGrid* O2Grid = nullptr;

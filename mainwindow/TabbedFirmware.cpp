@@ -8,7 +8,7 @@
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "converter/UpdateThread.h"
-#include "datalog/Stubs_i17.h"
+#include "datalog/File.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"

@@ -10,8 +10,8 @@
 #include "converter/RXTX.h"
 #include "converter/Tabgrid.h"
 #include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/File.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
-#include "datalog/Stubs_i17.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/SaveLoadProgramState.h"
 #include "platform/Dialogs.h"
@@ -98,9 +98,11 @@ void TTabbedForm::RegisterHandlers() {
   RegisterTuningHandlers();
   RegisterFirmwareHandlers();
   RegisterCorrectionHandlers();
+  RegisterFilesHandlers();
 }
 
 void TTabbedForm::BindControls() {
+  BindFilesControls();
   Bind(MTabControl, "MTabControl");
   Bind(TabItem1, "TabItem1");
   Bind(Rectangle18, "Rectangle18");
@@ -414,6 +416,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
       break;
     case msgFileChosen:
+      FileChosen(msg);
       RouteFirmwareFile(static_cast<TFileChosenMessage&>(msg));
       break;
     case msgAutoCorrStep:

@@ -5,6 +5,7 @@
 // below are bound to them by name.
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -301,6 +302,20 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TRectangle* TabTopRectangle = nullptr;
   plat::TRectangle* Rectangle8 = nullptr;
 
+  // ---- files: open and save buttons, save-all, the browser's answer (message 10)
+  void TabOpen_rectClick(plat::TComponent* sender);
+  void TabOpen_aniFinish(plat::TComponent* sender);
+  void SaveAll_rectClick(plat::TComponent* sender);
+  void SaveAll_aniFinish(plat::TComponent* sender);
+  // "D" + day, month, year + "T" + hours_minutes_seconds, whatever the locale.
+  static std::string DefaultFileName(const std::tm& when);
+  static std::string DefaultFileName();
+  plat::TBitmapAnimation* TabOpen_ani = nullptr;
+  plat::TBitmapAnimation* TabSave_ani = nullptr;
+  plat::TBitmapAnimation* LogOpen_ani = nullptr;
+  plat::TBitmapAnimation* LogSave_ani = nullptr;
+  plat::TBitmapAnimation* SaveAll_ani = nullptr;
+
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
   void RegisterTuningHandlers();
@@ -335,7 +350,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   std::int32_t WindowLast() const;
   // The dial's last seen value.
   float lastDial_ = 0;
-
+  void RegisterFilesHandlers();
+  void BindFilesControls();
+  void FileChosen(const TOrlekMessage& msg);
   void RegisterHandlers();
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/SafeSave.h"
+
 namespace plat {
 namespace fs = std::filesystem;
 
@@ -145,24 +147,10 @@ bool DeleteFile(const std::string& path) {
 }
 
 void WriteFileAtomic(const std::string& path, const std::vector<std::uint8_t>& data) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw EFCreateError("Cannot create file \"" + tmp + "\". " + std::strerror(errno));
-    const bool ok =
-        std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) {
-      std::remove(tmp.c_str());
-      throw EStreamError("Cannot write file \"" + path + "\"");
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    throw EStreamError("Cannot write file \"" + path + "\". " + ec.message());
-  }
+  const TSaveResult r = SaveReplacing(path, data);
+  if (r.Outcome == TSaveOutcome::CannotCreate)
+    throw EFCreateError("Cannot create file \"" + path + "\". " + r.Detail);
+  if (!r.Ok()) throw EStreamError("Cannot write file \"" + path + "\". " + r.Detail);
 }
 
 std::vector<std::string> ListDirectory(const std::string& path) {

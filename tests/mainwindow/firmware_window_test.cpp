@@ -9,7 +9,7 @@
 #include "WindowFixture.h"
 #include "converter/FirmwareFiles.h"
 #include "converter/UpdateThread.h"
-#include "datalog/Stubs_i17.h"
+#include "datalog/File.h"
 
 using fwtest::Block;
 using fwtest::HexText;

@@ -15,6 +15,7 @@
 #include "converter/Tabgrid.h"
 #include "mainwindow/SaveLoadProgramState.h"
 #include "tests/mainwindow/WindowFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -338,9 +339,12 @@ TEST_F(StateFileTest, AReadOnlyFileIsNotReplaced) {
 TEST_F(StateFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
   WriteConfig(NonDefaults().Encode());
   Show();
-  // A folder in the way of the temporary file makes the write fail.
-  std::filesystem::create_directory(WorkFolder() / "config.cfg.tmp");
-  form->Close();
+  {
+    // A write that stops short, as on a full disk.
+    FileSizeLimit full(64);
+    form->Close();
+  }
+  ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages().back().rfind("SaveLoadProgramState_Save_Error_2:\n", 0), 0u)
       << Messages().back();
   EXPECT_EQ(ReadConfig(), NonDefaults().Encode());

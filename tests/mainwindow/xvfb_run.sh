@@ -24,8 +24,11 @@ done
 Xvfb "$display" -screen 0 600x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 app=""
+# Files a step makes in data/ go again at the end, whatever happens.
+temp_files=()
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ "${#temp_files[@]}" -eq 0 ] || rm -f "${temp_files[@]}"
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -107,10 +110,47 @@ sleep 0.3
 shot                   # 11: both pressed
 
 
+# ---- table files through the file browser (the developer key F10 shows the table page)
+xdotool key --window "$win" F10; sleep 0.5
+shot                   # 09: the table page
+# A click on the path bar (which does nothing) gives the browser the keyboard first.
+browser_shot() {
+  xdotool mousemove --window "$1" 200 48 click 1 key --window "$1" F12
+  shots=$((shots + 1))
+  sleep 0.4
+}
+find_browser() {
+  local b=""
+  for _ in $(seq 1 50); do
+    b=$(xdotool search --onlyvisible --name "^File$" 2>/dev/null | head -1 || true)
+    [ -n "$b" ] && break
+    sleep 0.1
+  done
+  [ -n "$b" ] || { echo "the file browser did not come up" >&2; exit 1; }
+  sleep 0.5
+  echo "$b"
+}
+# The browser starts in the current folder (data/): the file saved there goes at the end.
+xdotool mousemove --window "$win" 236 30 click 1; sleep 0.8   # save button
+browser=$(find_browser)
+browser_shot "$browser"  # 10: the browser proposing the default name
+xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK
+saved_tab=$(ls -t "$root"/data/D*.tab 2>/dev/null | head -1 || true)
+[ -n "$saved_tab" ] || { echo "no table file was saved" >&2; exit 1; }
+temp_files+=("$saved_tab")
+[ "$(stat -c %s "$saved_tab")" -eq 17 ] || { echo "the table file is not 17 bytes" >&2; exit 1; }
+xdotool mousemove --window "$win" 174 30 click 1; sleep 0.8   # open button
+browser=$(find_browser)
+xdotool mousemove --window "$browser" 200 137 click 1; sleep 0.4  # the first file of the list
+browser_shot "$browser"  # 11: the saved file listed and picked
+xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK loads it
+shot                     # 12: the table page after the load
+
+
 # ---- firmware transfer: More, Firmware, the image picked in the file browser, the progress in
 # the busy indicator and the success box.
 fw_image="$root/data/xvfb-firmware.enc"
-trap 'rm -f "$fw_image"; cleanup' EXIT
+temp_files+=("$fw_image")
 : >"$fw_image"
 for b in $(seq 0 11); do  # 12 blocks of 64 bytes: about half a second each
   { printf '00 40'; for i in $(seq 1 64); do printf ' %02X' $(((b * 64 + i) % 256)); done; echo; } >>"$fw_image"
@@ -143,8 +183,8 @@ if [ -n "$browser" ]; then
   sleep 0.5
   shot                 # 11: the More page, usable again
 else
-  # Until the file browser is built, its button opens nothing.
-  echo "firmware step skipped: the file browser did not open" >&2
+  echo "the firmware button did not open the file browser" >&2
+  exit 1
 fi
 
 

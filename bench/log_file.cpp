@@ -1,0 +1,81 @@
+// A log of one million records (15 MB): opening and decoding it against a plain read of the
+// same file, and saving it (build, write, replace).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datalog/LogFile.h"
+
+namespace {
+
+constexpr std::size_t kRecords = 1'000'000;
+
+logfile::TLogChannels MakeLog() {
+  logfile::TLogChannels log;
+  for (std::size_t k = 0; k < logfile::kChannels; ++k) log.C[k].resize(kRecords);
+  log.R[1].resize(kRecords);
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    for (std::size_t k = 0; k < logfile::kChannels; ++k)
+      log.C[k][i] = static_cast<std::int32_t>((i * (k + 3)) % 256);
+    log.C[7][i] = static_cast<std::int32_t>(i % 511) - 255;
+    log.R[1][i] = static_cast<std::int32_t>(i % 3600);
+  }
+  return log;
+}
+
+std::string Folder() {
+  static const std::string dir = [] {
+    std::string t = (std::filesystem::temp_directory_path() / "quorvant-bench-XXXXXX").string();
+    return std::string(::mkdtemp(t.data()));
+  }();
+  return dir;
+}
+
+const std::string& SavedFile() {
+  static const std::string path = [] {
+    const auto r = logfile::SaveLogFile(Folder() + "/big", MakeLog());
+    return r.FileName;
+  }();
+  return path;
+}
+
+void BM_PlainReadOfTheFile(benchmark::State& state) {
+  const std::string& path = SavedFile();
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+    const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_PlainReadOfTheFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndDecodeLog(benchmark::State& state) {
+  const std::string& path = SavedFile();
+  logfile::TLogChannels log;
+  for (auto _ : state) {
+    const auto r = logfile::LoadLogFile(path, log, false);
+    if (!r.Loaded || log.C[0].size() != kRecords) state.SkipWithError("load failed");
+  }
+}
+BENCHMARK(BM_OpenAndDecodeLog)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLog(benchmark::State& state) {
+  const logfile::TLogChannels log = MakeLog();
+  const std::string path = Folder() + "/save.log";
+  for (auto _ : state) {
+    const auto r = logfile::SaveLogFile(path, log);
+    if (r.Code != 0) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_SaveLog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+#pragma once
+// The ".log" file: a 15-byte header and one 15-byte record per sample (the current layout), and
+// the two older layouts with 8-byte records that are still read. Pure conversions between bytes
+// and the log's channels, plus the file rules (extension, atomic replace, what a load may open).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace logfile {
+
+inline constexpr std::size_t kRawChannels = 8;  // R0..R7
+inline constexpr std::size_t kChannels = 14;    // C0..C13
+inline constexpr std::size_t kHeaderLen = 15;
+inline constexpr std::size_t kRecordLen = 15;
+inline constexpr std::size_t kOldHeaderLen = 24;  // the magic with another version
+inline constexpr std::size_t kOldRecordLen = 8;
+inline constexpr std::string_view kMagic = "OrLeK";
+inline constexpr std::size_t kMagicOffset = 2;
+inline constexpr std::size_t kVersionOffset = 10;
+inline constexpr std::uint8_t kVersion = 1;
+inline constexpr std::uint8_t kNegative = 0x80;
+inline constexpr std::string_view kExtension = ".log";
+// Larger files are refused before they are read: their channels would not fit in memory.
+inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
+
+inline constexpr std::string_view kRecordingText =
+    "Идёт запись лога, остановите её перед открытием файла/"
+    "A log is being recorded; stop it before opening a file";
+inline constexpr std::string_view kTooLargeText = "Файл слишком большой/File too large: ";
+
+// The log's samples: the channels the data log keeps, one entry per sample.
+struct TLogChannels {
+  std::array<std::vector<std::int32_t>, kRawChannels> R;
+  std::array<std::vector<std::int32_t>, kChannels> C;
+  std::int32_t TpsClosedRaw = 0;
+  std::int32_t TpsOpenRaw = 0;
+  void Clear();
+};
+
+enum class TLogLayout { Current, MagicOldVersion, NoMagic };
+
+// Chosen from the first 15 bytes.
+TLogLayout LayoutOf(std::span<const std::uint8_t, kHeaderLen> header);
+std::size_t HeaderLength(TLogLayout layout);
+std::size_t RecordLength(TLogLayout layout);
+
+// The shortest of the stored channels: the number of records a save writes.
+std::size_t RecordCount(const TLogChannels& log);
+std::vector<std::uint8_t> EncodeLog(const TLogChannels& log);
+// Replaces log with the file's samples. False (and an empty log) for fewer than 15 bytes. A
+// trailing partial record is dropped. Channels the file does not store stay empty.
+bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log);
+
+struct TLogFileResult {
+  std::int32_t Code = 0;  // the log's result code: 1 nothing written / file too short
+  std::string Message;    // to show; empty for none
+  std::string FileName;   // the name written or read, when that succeeded
+  bool Loaded = false;    // the channels now hold the file (plot them)
+};
+
+// Appends ".log" when needed and replaces the file atomically. An empty log writes nothing.
+TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& log);
+// Opens the file first: one that cannot be opened (or is no regular file, or too large) leaves
+// log as it was, except a file too large, which leaves an empty log. Refused while recording.
+TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool recording);
+
+}  // namespace logfile

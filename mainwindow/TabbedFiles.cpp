@@ -1,0 +1,141 @@
+// The window's file commands: the open and save buttons of the table and log pages, save-all,
+// the default file name, and what it does with the browser's answer (message 10).
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/File.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
+#include "mainwindow/Language.h"
+#include "mainwindow/TabbedTemplate.h"
+
+namespace {
+
+// What the buttons' Tags mean.
+enum TFileCommand : std::intptr_t { kOpenTab = 0, kSaveTab = 1, kOpenLog = 2, kSaveLog = 3 };
+
+constexpr const char* kTabExt = "tab";
+constexpr const char* kLogExt = "log";
+
+}  // namespace
+
+void TTabbedForm::RegisterFilesHandlers() {
+  auto& h = Handlers();
+  h.Add("TabOpen_rectClick", this, &TTabbedForm::TabOpen_rectClick);
+  h.Add("TabOpen_aniFinish", this, &TTabbedForm::TabOpen_aniFinish);
+  h.Add("SaveAll_rectClick", this, &TTabbedForm::SaveAll_rectClick);
+  h.Add("SaveAll_aniFinish", this, &TTabbedForm::SaveAll_aniFinish);
+}
+
+void TTabbedForm::BindFilesControls() {
+  Bind(TabOpen_ani, "TabOpen_ani");
+  Bind(TabSave_ani, "TabSave_ani");
+  Bind(LogOpen_ani, "LogOpen_ani");
+  Bind(LogSave_ani, "LogSave_ani");
+  Bind(SaveAll_ani, "SaveAll_ani");
+}
+
+std::string TTabbedForm::DefaultFileName(const std::tm& t) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "D%02d%02d%04dT%02d_%02d_%02d", t.tm_mday, t.tm_mon + 1,
+                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+  return buf;
+}
+
+std::string TTabbedForm::DefaultFileName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return DefaultFileName(local);
+}
+
+void TTabbedForm::TabOpen_rectClick(plat::TComponent* sender) {
+  if (!sender) return;
+  plat::TBitmapAnimation* anis[] = {TabOpen_ani, TabSave_ani, LogOpen_ani, LogSave_ani};
+  const std::intptr_t tag = sender->Tag;
+  if (tag < kOpenTab || tag > kSaveLog) return;
+  anis[tag]->SetDelay(0);
+  anis[tag]->Start();
+}
+
+void TTabbedForm::TabOpen_aniFinish(plat::TComponent* sender) {
+  if (!sender || !File_frm) return;
+  const struct {
+    plat::TBitmapAnimation* ani;
+    const char* ext;
+    bool save;
+  } commands[] = {{TabOpen_ani, kTabExt, false},
+                  {TabSave_ani, kTabExt, true},
+                  {LogOpen_ani, kLogExt, false},
+                  {LogSave_ani, kLogExt, true}};
+  const std::intptr_t tag = sender->Tag;
+  if (tag < kOpenTab || tag > kSaveLog) return;
+  const auto& c = commands[tag];
+  c.ani->Stop();
+  if (c.save) {
+    File_frm->FileName = DefaultFileName();
+    File_frm->ShowSave(c.ext);
+  } else {
+    File_frm->ShowOpen(c.ext);
+  }
+}
+
+void TTabbedForm::SaveAll_rectClick(plat::TComponent* /*sender*/) {
+  SaveAll_ani->Start();
+}
+
+void TTabbedForm::SaveAll_aniFinish(plat::TComponent* /*sender*/) {
+  SaveAll_ani->Stop();
+  // Without a remembered folder the files go to the current folder, not to the root.
+  std::string path = LastFolder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += DefaultFileName();
+  Table->SaveToFile(path + "." + kTabExt);
+  if (Log) Log->SaveLog(path + "." + kLogExt);
+}
+
+void TTabbedForm::FileChosen(const TOrlekMessage& msg) {
+  const auto& m = static_cast<const TFileChosenMessage&>(msg);
+  if (m.Extension == kTabExt) {
+    if (m.SaveMode)
+      Table->SaveToFile(m.FileName);
+    else
+      Table->LoadFromFile(m.FileName);
+  } else if (m.Extension == kLogExt && Log) {
+    if (m.SaveMode)
+      Log->SaveLog(m.FileName);
+    else
+      Log->LoadLog(m.FileName);
+  }
+}
+
+// ---- the browser's view of the main window
+
+namespace {
+
+class TMainWindowFileHost : public TFileBrowserHost {
+ public:
+  std::uint8_t Language() override { return TabbedForm ? TabbedForm->Language : 0; }
+  std::string& LastFolder() override {
+    static std::string none;
+    return TabbedForm ? TabbedForm->LastFolder : none;
+  }
+  TOrlekBroadcaster* Broadcaster() override {
+    return TabbedForm ? TabbedForm->Broadcaster : nullptr;
+  }
+  void SetFileDialogTexts(std::uint8_t language) override {
+    if (!File_frm) return;
+    const TFileDialogCaptions c = FileDialogTexts(language);
+    File_frm->SetCaptions(c.SaveTitle, c.OpenTitle, c.Cancel);
+  }
+};
+
+}  // namespace
+
+TFileBrowserHost& MainWindowFileHost() {
+  static TMainWindowFileHost host;
+  return host;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Saving a file so that a failure never costs the old one: the bytes go to a fresh temporary
+// file in the target's folder, every byte is checked, and only then is it renamed over the
+// target. On any failure the temporary file goes and the target is as it was.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum class TSaveOutcome {
+  Saved,
+  // Nothing could be created in the folder (missing folder, no permission).
+  CannotCreate,
+  // The bytes were written but the existing target could not be replaced (a folder of that
+  // name, a read-only folder entry).
+  CannotReplace,
+  // Writing or closing failed (a full disk, a size limit).
+  WriteFailed,
+};
+
+struct TSaveResult {
+  TSaveOutcome Outcome = TSaveOutcome::Saved;
+  std::string Detail;  // the system's reason, for the message
+  bool Ok() const { return Outcome == TSaveOutcome::Saved; }
+};
+
+TSaveResult SaveReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace plat

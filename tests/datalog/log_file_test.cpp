@@ -1,0 +1,230 @@
+// Log files: header and record bytes, the three layouts read, the file rules of save and load.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter/SaveFile.h"
+#include "datalog/LogFile.h"
+#include "support/TempFolder.h"
+
+using logfile::TLogChannels;
+
+namespace {
+
+// One sample with distinct values in every stored channel.
+TLogChannels OneSample(std::int32_t c7 = -5, std::int32_t c13 = 7) {
+  TLogChannels log;
+  log.TpsClosedRaw = 0x1A2;  // only the low byte is stored
+  log.TpsOpenRaw = 200;
+  const std::int32_t values[14] = {1, 2, 3, 4, 5, 0, 7, c7, 9, 10, 0, 0, 12, c13};
+  for (std::size_t k = 0; k < 14; ++k) log.C[k].push_back(values[k]);
+  log.R[1].push_back(0x1234);
+  return log;
+}
+
+std::vector<std::uint8_t> Header(std::string_view magic, std::uint8_t version) {
+  std::vector<std::uint8_t> h(15, 0);
+  h[0] = 11;
+  h[1] = 222;
+  for (std::size_t i = 0; i < magic.size() && i < 5; ++i) h[2 + i] = magic[i];
+  h[10] = version;
+  return h;
+}
+
+}  // namespace
+
+TEST(LogFileBytes, HeaderAndRecordOfAKnownSample) {
+  const std::vector<std::uint8_t> want{
+      0xA2, 200, 'O', 'r', 'L', 'e',  'K',  0, 0, 0,    1, 0,  0,  0, 0,   // header
+      1,    2,   3,   4,   5,   0x12, 0x34, 7, 5, 0x80, 9, 10, 12, 7, 0};  // record
+  EXPECT_EQ(logfile::EncodeLog(OneSample()), want);
+}
+
+TEST(LogFileBytes, RoundTripKeepsSignsAndLowBytes) {
+  const struct {
+    std::int32_t in, out;
+  } cases[] = {{-5, -5}, {5, 5}, {0, 0}, {300, 44}, {-255, -255}, {-300, -44}, {255, 255}};
+  for (const auto& c : cases) {
+    TLogChannels back;
+    ASSERT_TRUE(logfile::DecodeLog(logfile::EncodeLog(OneSample(c.in, c.in)), back));
+    EXPECT_EQ(back.C[7][0], c.out) << c.in;
+    EXPECT_EQ(back.C[13][0], c.out) << c.in;
+  }
+}
+
+TEST(LogFileBytes, WordGoesToBothC5AndR1AndHeaderBoundsAreUnsigned) {
+  TLogChannels back;
+  ASSERT_TRUE(logfile::DecodeLog(logfile::EncodeLog(OneSample()), back));
+  EXPECT_EQ(back.C[5][0], 4660);
+  EXPECT_EQ(back.R[1][0], 4660);
+  EXPECT_EQ(back.TpsClosedRaw, 0xA2);
+  EXPECT_EQ(back.TpsOpenRaw, 200);
+  for (std::size_t k : {10u, 11u}) EXPECT_TRUE(back.C[k].empty()) << k;
+  for (std::size_t k : {0u, 2u, 3u, 4u, 5u, 6u, 7u}) EXPECT_TRUE(back.R[k].empty()) << k;
+}
+
+TEST(LogFileBytes, RecordCountIsTheShortestStoredChannel) {
+  for (std::size_t shortened : {0u, 1u, 6u, 7u, 9u, 12u, 13u}) {
+    TLogChannels log = OneSample();
+    for (auto& c : log.C) c.push_back(1);
+    log.R[1].push_back(1);
+    log.C[shortened].pop_back();
+    EXPECT_EQ(logfile::EncodeLog(log).size(), 15u + 15u) << "C" << shortened;
+  }
+  TLogChannels log = OneSample();
+  log.C[5].clear();  // C5 is not stored and does not count
+  log.C[10].clear();
+  EXPECT_EQ(logfile::EncodeLog(log).size(), 30u);
+}
+
+TEST(LogFileBytes, TheThreeLayouts) {
+  const std::vector<std::uint8_t> rec8{1, 2, 3, 4, 5, 0x01, 0x02, 6};
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> header;
+    std::size_t padding;  // bytes between the 15-byte header and the first record
+  } cases[] = {
+      {"magic, version 2", Header("OrLeK", 2), 9},
+      {"magic, version 0", Header("OrLeK", 0), 9},
+      {"no magic", Header("orlek", 1), 0},
+      {"no magic, zeros", Header("", 0), 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> file = c.header;
+    file.insert(file.end(), c.padding, 0xEE);
+    for (int i = 0; i < 3; ++i) file.insert(file.end(), rec8.begin(), rec8.end());
+    file.push_back(99);  // a partial record
+    TLogChannels log;
+    ASSERT_TRUE(logfile::DecodeLog(file, log)) << c.name;
+    ASSERT_EQ(log.C[0].size(), 3u) << c.name;
+    EXPECT_EQ(log.C[4][2], 5) << c.name;
+    EXPECT_EQ(log.C[5][0], 258) << c.name;
+    EXPECT_EQ(log.C[6][1], 6) << c.name;
+    for (std::size_t k : {7u, 8u, 9u, 12u, 13u})
+      EXPECT_EQ(log.C[k], std::vector<std::int32_t>(3, 0)) << c.name;
+    EXPECT_EQ(log.TpsOpenRaw, 222) << c.name;
+  }
+}
+
+TEST(LogFileBytes, CurrentLayoutDropsATrailingPartialRecord) {
+  TLogChannels two = OneSample();
+  for (auto& c : two.C) c.push_back(c[0]);
+  two.R[1].push_back(1);
+  std::vector<std::uint8_t> file = logfile::EncodeLog(two);
+  file.resize(file.size() - 1);
+  TLogChannels log;
+  ASSERT_TRUE(logfile::DecodeLog(file, log));
+  EXPECT_EQ(log.C[0].size(), 1u);
+}
+
+TEST(LogFileBytes, UnderFifteenBytesIsRefusedAndEmptiesTheLog) {
+  TLogChannels log = OneSample();
+  EXPECT_FALSE(logfile::DecodeLog(std::vector<std::uint8_t>(14, 0), log));
+  for (const auto& c : log.C) EXPECT_TRUE(c.empty());
+  EXPECT_TRUE(logfile::DecodeLog(Header("OrLeK", 1), log));
+  EXPECT_TRUE(log.C[0].empty());
+  // The old layout's 24-byte header, cut short, is an empty log too.
+  EXPECT_TRUE(logfile::DecodeLog(Header("OrLeK", 2), log));
+  EXPECT_TRUE(log.C[0].empty());
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  TempFolder dir;
+};
+
+TEST_F(LogFileTest, SaveAppendsTheExtensionAndReportsTheName) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"run1", "run1.log"}, {"run1.log", "run1.log"}, {"RUN1.LOG", "RUN1.LOG.log"}};
+  for (const auto& c : cases) {
+    const auto r = logfile::SaveLogFile(dir / c.in, OneSample());
+    EXPECT_EQ(r.Code, 0) << c.in;
+    EXPECT_EQ(r.FileName, dir / c.out);
+    EXPECT_EQ(ReadBytes(dir / c.out).size(), 30u) << c.in;
+  }
+}
+
+TEST_F(LogFileTest, EmptyLogWritesNothing) {
+  const auto r = logfile::SaveLogFile(dir / "x", TLogChannels{});
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(r.Message.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.log"));
+}
+
+TEST_F(LogFileTest, FailedWriteReportsFailureAndKeepsTheOldFile) {
+  WriteBytes(dir / "a.log", {1, 2, 3});
+  logfile::TLogFileResult r;
+  {
+    FileSizeLimit full(20);
+    r = logfile::SaveLogFile(dir / "a.log", OneSample());
+  }
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Message.find("Cannot write file"), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir / "a.log"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST_F(LogFileTest, NoFolderGivesThePermissionText) {
+  const auto r = logfile::SaveLogFile(dir / "none/a.log", OneSample());
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Message, files::kNoPermissionText);
+}
+
+TEST_F(LogFileTest, LoadReadsTheSavedFile) {
+  logfile::SaveLogFile(dir / "a", OneSample());
+  TLogChannels log;
+  const auto r = logfile::LoadLogFile(dir / "a.log", log, false);
+  EXPECT_TRUE(r.Loaded);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.FileName, dir / "a.log");
+  EXPECT_EQ(log.C[7], std::vector<std::int32_t>{-5});
+}
+
+TEST_F(LogFileTest, UnopenableFilesKeepTheOldRun) {
+  ::mkfifo((dir / "fifo.log").c_str(), 0600);
+  std::filesystem::create_directory(dir / "folder.log");
+  for (const std::string name : {"missing.log", "fifo.log", "folder.log"}) {
+    TLogChannels log = OneSample();
+    const auto r = logfile::LoadLogFile(dir / name, log, false);
+    EXPECT_FALSE(r.Loaded) << name;
+    EXPECT_EQ(r.Code, 0) << name;
+    EXPECT_NE(r.Message.find(name), std::string::npos) << r.Message;
+    EXPECT_EQ(log.C[0].size(), 1u) << name;
+  }
+}
+
+TEST_F(LogFileTest, LoadIsRefusedWhileRecording) {
+  logfile::SaveLogFile(dir / "a", OneSample());
+  TLogChannels log = OneSample();
+  log.C[0].push_back(1);
+  const auto r = logfile::LoadLogFile(dir / "a.log", log, true);
+  EXPECT_FALSE(r.Loaded);
+  EXPECT_EQ(r.Message, logfile::kRecordingText);
+  EXPECT_EQ(log.C[0].size(), 2u);
+}
+
+TEST_F(LogFileTest, ShortFileGivesOneAndAnEmptyLog) {
+  WriteBytes(dir / "s.log", std::vector<std::uint8_t>(14, 0));
+  TLogChannels log = OneSample();
+  const auto r = logfile::LoadLogFile(dir / "s.log", log, false);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_FALSE(r.Loaded);
+  EXPECT_TRUE(r.Message.empty());
+  EXPECT_TRUE(log.C[0].empty());
+}
+
+TEST_F(LogFileTest, TooLargeFileIsAMessageAndAnEmptyLog) {
+  { std::ofstream f(dir / "big.log", std::ios::binary); }
+  std::filesystem::resize_file(dir / "big.log", logfile::kMaxFileBytes + 1);  // sparse
+  TLogChannels log = OneSample();
+  const auto r = logfile::LoadLogFile(dir / "big.log", log, false);
+  EXPECT_FALSE(r.Loaded);
+  EXPECT_NE(r.Message.find(logfile::kTooLargeText), std::string::npos);
+  EXPECT_TRUE(log.C[0].empty());
+}
