@@ -93,6 +93,7 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("StartStop_rectClick", this, &TTabbedForm::StartStop_rectClick);
   h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
+  RegisterLogHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -169,6 +170,7 @@ void TTabbedForm::BindControls() {
   Bind(BtAniIndicator, "BtAniIndicator");
   Bind(BtTime_lbl, "BtTime_lbl");
   Bind(BtAniRect, "BtAniRect");
+  BindLogControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -226,6 +228,7 @@ void TTabbedForm::INIT() {
     MTabControl->SetTabPosition(plat::TTabPosition::None);
 
     Log = new TOrlekLog(this, O2Grid, Link, Broadcaster);
+    Log->InitCharts(ChartLog, ChartO2, Table, Log_VScrlBox);
 
     DashMore_rect->SetVisible(false);
     TextConnection->SetText("");
@@ -303,16 +306,13 @@ void TTabbedForm::StopWorkers() {
   if (workersStopped_) return;
   workersStopped_ = true;
   try {
+    if (Log) Log->EndThread();
     if (Table) Table->WaitForWriter();
     if (BTMethod) BTMethod->Shutdown();
   } catch (const std::exception& e) {
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
   }
 }
-
-// Streaming cannot start yet (its button comes with the data log); the picture test in
-// FormClose already routes through here.
-void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {}
 
 // ---- messages --------------------------------------------------------------------------------
 
@@ -396,8 +396,13 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       BtTime_lbl->SetText("60");
       TimerBT->SetEnabled(true);
       Link->Connected = 0;
-      if (BTMethod->Connected.load()) DropLink();
-      if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
+      // The log thread has already cleared the link's flag: close the socket whatever the flag
+      // says, or the converter's serial channel can stay taken by the dead link.
+      DropLink();
+      BTMethod->StartConnectTask();
+      break;
+    case msgLiveData:
+      ShowLiveData(static_cast<TLiveDataMessage&>(msg));
       break;
     case msgStatusText:
       TextConnection->SetText(static_cast<TBroadcastMessage&>(msg).Text);
