@@ -198,12 +198,17 @@ void TOrlekLog::SmoothO2(std::int32_t from, std::int32_t to) {
         static_cast<std::int64_t>(o2.size()) - (kSmoothWidth - kSmoothBefore);
     const std::int64_t end = std::min(
         {static_cast<std::int64_t>(to), lastByO2 + 1, static_cast<std::int64_t>(smooth.size())});
-    for (std::int64_t i = from; i < end; ++i) {
-      std::int64_t sum = 0;
-      for (std::int64_t k = i - kSmoothBefore; k < i - kSmoothBefore + kSmoothWidth; ++k)
-        sum += o2[static_cast<std::size_t>(k)];
+    if (from >= end) return;
+    // A running sum over the 40-sample window: each step adds one sample and drops one.
+    std::int64_t sum = 0;
+    for (std::int64_t k = from - kSmoothBefore; k < from - kSmoothBefore + kSmoothWidth; ++k)
+      sum += o2[static_cast<std::size_t>(k)];
+    for (std::int64_t i = from;; ++i) {
       smooth[static_cast<std::size_t>(i)] =
           static_cast<std::int32_t>(static_cast<double>(sum) / kSmoothWidth);
+      if (i + 1 >= end) break;
+      sum += o2[static_cast<std::size_t>(i + kSmoothWidth - kSmoothBefore)];
+      sum -= o2[static_cast<std::size_t>(i - kSmoothBefore)];
     }
   });
 }

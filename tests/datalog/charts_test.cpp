@@ -189,6 +189,18 @@ TEST_F(LogCharts, SmoothingTruncatesTheMean) {
   EXPECT_EQ(log->Channels().Snapshot().C[12][31], 1);
 }
 
+TEST_F(LogCharts, SmoothingOfAVaryingSignalIsTheWindowMean) {
+  Fill(300,
+       [](TChannelData& d, std::size_t i) { d.C[6][i] = static_cast<std::int32_t>(i * 7 % 23); });
+  log->SmoothO2(30, 280);
+  const TChannelData d = log->Channels().Snapshot();
+  for (std::size_t i = 30; i < 280; ++i) {
+    int sum = 0;
+    for (std::size_t k = i - 20; k < i + 20; ++k) sum += d.C[6][k];
+    EXPECT_EQ(d.C[12][i], sum / 40) << i;
+  }
+}
+
 TEST_F(LogCharts, SmoothingOutsideItsRangeChangesNothing) {
   struct Case {
     std::int32_t from, to;
