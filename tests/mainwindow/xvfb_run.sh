@@ -69,6 +69,16 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- data log: streaming from the dashboard, the live values, the log charts after the stop
+startstop() { xdotool mousemove --window "$win" 36 32 click 1; sleep "${1:-0.8}"; }
+startstop 1.5          # start streaming: the start button in the dashboard's top bar
+shot                   # 09: live angle and volts
+sleep 1.5
+shot                   # 10: the angle and volts have moved
+startstop 1.0          # stop: the run is smoothed and plotted
+tap $log 1.2
+shot                   # 11: the log charts of the run
+
 xdotool key --window "$win" F11
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
@@ -77,4 +87,4 @@ status=$?
 app=""
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 8 ]
+[ "$status" -eq 0 ] && [ "$count" -eq 11 ]
