@@ -35,6 +35,9 @@ constexpr int kPresetFiatStilo = 5;
 constexpr plat::TAlphaColor kOut2Low = 0xFFB3D6A4;
 constexpr plat::TAlphaColor kOut2Mid = 0xFFDF9BAB;
 constexpr plat::TAlphaColor kOut2High = 0xFFEE4040;
+// The log-settings button's resting fill.
+constexpr plat::TAlphaColor kLogSetupRestFrom = 0xFF2E2F30;
+constexpr plat::TAlphaColor kLogSetupRestTo = 0xFF5E5F63;
 
 std::string Volts(std::int32_t counts, double fullScale) {
   return plat::FloatToStr(plat::RoundHalfEvenTo(counts / fullScale * kOutVolts, 2)) + "V";
@@ -52,9 +55,16 @@ void TTabbedForm::RegisterLogHandlers() {
   h.Add("ChartLogScroll", this, &TTabbedForm::ChartLogScroll);
   h.Add("ChartLogUndoZoom", this, &TTabbedForm::ChartLogUndoZoom);
   h.Add("ChartLogZoom", this, &TTabbedForm::ChartLogZoom);
+  h.Add("LogSetup_rectClick", this, &TTabbedForm::LogSetup_rectClick);
+  h.Add("LogSetup_aniFinish", this, &TTabbedForm::LogSetup_aniFinish);
+  h.Add("LogSetupLayout_aniFinish", this, &TTabbedForm::LogSetupLayout_aniFinish);
 }
 
 void TTabbedForm::BindLogControls() {
+  Bind(LogSetup_rect, "LogSetup_rect");
+  Bind(LogSetup_ani, "LogSetup_ani");
+  Bind(LogSetupRect_ani, "LogSetupRect_ani");
+  Bind(LogSetupLayout_ani, "LogSetupLayout_ani");
   Bind(ChartO2, "ChartO2");
   Bind(Log_VScrlBox, "Log_VScrlBox");
   Bind(LogTop_rect, "LogTop_rect");
@@ -190,4 +200,33 @@ void TTabbedForm::ChartLogUndoZoom(plat::TComponent* sender) {
 
 void TTabbedForm::ChartLogZoom(plat::TComponent* sender) {
   ChartLogScroll(sender);
+}
+
+// ---- log-settings panel
+
+void TTabbedForm::LogSetup_rectClick(plat::TComponent* /*sender*/) {
+  LogSetup_ani->Start();
+}
+
+void TTabbedForm::LogSetup_aniFinish(plat::TComponent* /*sender*/) {
+  LogSetup_ani->Stop();
+  if (LogSetup_layt->Visible()) {
+    LogSetupLayout_ani->SetStartValue(1.0);
+    LogSetupLayout_ani->SetStopValue(0.0);
+    LogSetupLayout_ani->Start();
+    return;
+  }
+  LogSetupRect_ani->Start();
+  LogSetup_layt->SetVisible(true);
+  LogSetupLayout_ani->SetStartValue(0.0);
+  LogSetupLayout_ani->SetStopValue(1.0);
+  LogSetupLayout_ani->Start();
+}
+
+void TTabbedForm::LogSetupLayout_aniFinish(plat::TComponent* /*sender*/) {
+  LogSetupLayout_ani->Stop();
+  if (LogSetupLayout_ani->StopValue() != 0.0) return;
+  LogSetup_layt->SetVisible(false);
+  LogSetupRect_ani->Stop();
+  LogSetup_rect->Fill().SetGradient(plat::TGradient::Linear(kLogSetupRestFrom, kLogSetupRestTo));
 }

@@ -182,6 +182,14 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void ChartLogScroll(plat::TComponent* sender);
   void ChartLogUndoZoom(plat::TComponent* sender);
   void ChartLogZoom(plat::TComponent* sender);
+  // The log-settings panel with the legend buttons (its button is created hidden).
+  void LogSetup_rectClick(plat::TComponent* sender);
+  void LogSetup_aniFinish(plat::TComponent* sender);
+  void LogSetupLayout_aniFinish(plat::TComponent* sender);
+  plat::TRoundRect* LogSetup_rect = nullptr;
+  plat::TBitmapAnimation* LogSetup_ani = nullptr;
+  plat::TColorAnimation* LogSetupRect_ani = nullptr;
+  plat::TFloatAnimation* LogSetupLayout_ani = nullptr;
   plat::TChart* ChartO2 = nullptr;
   plat::TVertScrollBox* Log_VScrlBox = nullptr;
   plat::TRectangle* LogTop_rect = nullptr;

@@ -204,3 +204,23 @@ TEST_F(StreamingTest, ZoomOnTheLogChartSetsTheO2ChartsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StreamingTest, LogSetupButtonOpensAndClosesThePanelOncePerAnimation) {
+  form->LogSetup_rectClick(form->LogSetup_rect);
+  form->LogSetup_rectClick(form->LogSetup_rect);  // a second click restarts the animation
+  RunUntil(
+      [this] { return !form->LogSetup_ani->Running() && !form->LogSetupLayout_ani->Running(); });
+  EXPECT_TRUE(form->LogSetup_layt->Visible());
+  EXPECT_FLOAT_EQ(form->LogSetup_layt->Opacity(), 1);
+  EXPECT_TRUE(form->LogSetupRect_ani->Running());
+  form->LogSetup_rectClick(form->LogSetup_rect);
+  RunUntil(
+      [this] { return !form->LogSetup_ani->Running() && !form->LogSetupLayout_ani->Running(); });
+  EXPECT_FALSE(form->LogSetup_layt->Visible());
+  EXPECT_FALSE(form->LogSetupRect_ani->Running());
+  EXPECT_EQ(form->LogSetup_rect->Fill().Kind(), plat::TBrushKind::Gradient);
+}
+
+}  // namespace
