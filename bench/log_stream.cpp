@@ -10,12 +10,8 @@
 #include <chrono>
 #include <memory>
 
-#include "MyLib/Sw/Bluetooth/BTConfig.h"
-#include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
-#include "converter/RXTX.h"
+#include "bench/BenchLink.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
-#include "emulator/BluetoothPeer.h"
-#include "emulator/Converter.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -38,18 +34,11 @@ void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t ru
   conv->SetFrameSource([](std::int64_t k) {
     return emu::MakeFrame({0, static_cast<std::uint16_t>(k), 400, 10, 20, 30, 0, 1, 0});
   });
-  plat::TComponent owner;
-  auto* broadcaster = new TOrlekBroadcaster(&owner);
-  auto* bt = new TBTMethod(&owner, broadcaster, emu::MakeBluetoothBackend(conv));
-  auto* link = new TRXTX(&owner, bt, broadcaster);
-  auto* log = new TOrlekLog(&owner, nullptr, link, broadcaster);
+  bench::ConnectedLink channel(conv);
+  TBTMethod* bt = channel.bt;
+  TOrlekBroadcaster* broadcaster = channel.broadcaster;
+  auto* log = new TOrlekLog(&channel.owner, nullptr, channel.link, broadcaster);
   log->InitCharts(nullptr, nullptr, nullptr, nullptr);
-  auto socket =
-      bt->Bluetooth->PairedDevices()->front()->CreateClientSocket(plat::bt::kSerialPortUuid, false);
-  socket->Connect();
-  bt->Socket.store(socket);
-  bt->Connected = true;
-  link->Connected = 1;
 
   double share = 0;
   std::int64_t lost = 0, stored = 0;

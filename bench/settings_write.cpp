@@ -8,13 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "MyLib/Sw/Bluetooth/BTConfig.h"
-#include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
+#include "bench/BenchLink.h"
 #include "converter/Commands.h"
-#include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
-#include "emulator/BluetoothPeer.h"
-#include "emulator/Converter.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -25,18 +21,9 @@ void BM_VerifiedSettingsWrite(benchmark::State& state) {
   plat::Runtime rt(plat::Clock::MakeReal(), std::move(dialogs));
   auto conv = std::make_shared<emu::Converter>();
   const emu::Timing timing;  // the emulator's storing pace
-  plat::TComponent owner;
-  auto* broadcaster = new TOrlekBroadcaster(&owner);
-  auto* bt = new TBTMethod(&owner, broadcaster, emu::MakeBluetoothBackend(conv));
-  auto* link = new TRXTX(&owner, bt, broadcaster);
-  auto* table = new Table(&owner);
-  auto socket =
-      bt->Bluetooth->PairedDevices()->front()->CreateClientSocket(plat::bt::kSerialPortUuid, false);
-  socket->Connect();
-  bt->Socket.store(socket);
-  bt->Connected = true;
-  link->Connected = 1;
-  table->SetLink(link);
+  bench::ConnectedLink channel(conv);
+  auto* table = new Table(&channel.owner);
+  table->SetLink(channel.link);
   std::vector<std::string> done;
   table->InitSettings([](const std::string&) {},
                       [&done](const std::string& t) { done.push_back(t); });

@@ -21,6 +21,13 @@ struct StreamFaultCase {
   int badCheckBytes;       // whole frames among them with a wrong check byte
 };
 
+// Connected at 0 and streaming from there with the faults given.
+void StreamWith(Converter& conv, const emu::Faults& faults) {
+  conv.SetFaults(faults);
+  conv.Connect(0);
+  conv.Receive(B("fiusfiul"), 0);
+}
+
 emu::Faults With(void (*set)(emu::Faults&)) {
   emu::Faults f;
   set(f);
@@ -39,9 +46,7 @@ TEST(StreamFaults, EachFaultShapesTheFramesThatGoOut) {
   };
   for (const StreamFaultCase& c : cases) {
     Converter conv;
-    conv.SetFaults(c.faults);
-    conv.Connect(0);
-    conv.Receive(B("fiusfiul"), 0);
+    StreamWith(conv, c.faults);
     const Bytes out = conv.TakeOutput(100);
     EXPECT_EQ(out.size(), c.bytesBy100) << c.name;
     int bad = 0;
@@ -53,11 +58,7 @@ TEST(StreamFaults, EachFaultShapesTheFramesThatGoOut) {
 
 TEST(StreamFaults, SilenceEndsWhenTheStreamIsStartedAgain) {
   Converter conv;
-  emu::Faults f;
-  f.silentFrom = 1;
-  conv.SetFaults(f);
-  conv.Connect(0);
-  conv.Receive(B("fiusfiul"), 0);
+  StreamWith(conv, With([](emu::Faults& f) { f.silentFrom = 1; }));
   EXPECT_EQ(conv.TakeOutput(200).size(), 19u);
   conv.Connect(300);
   conv.Receive(B("fiusfiul"), 300);
@@ -66,11 +67,7 @@ TEST(StreamFaults, SilenceEndsWhenTheStreamIsStartedAgain) {
 
 TEST(StreamFaults, DroppedLinkRecoversOnTheNextConnectionAndResumes) {
   Converter conv;
-  emu::Faults f;
-  f.dropAtFrame = 2;
-  conv.SetFaults(f);
-  conv.Connect(0);
-  conv.Receive(B("fiusfiul"), 0);
+  StreamWith(conv, With([](emu::Faults& f) { f.dropAtFrame = 2; }));
   EXPECT_EQ(conv.TakeOutput(50).size(), 2u * 19);
   EXPECT_TRUE(conv.TakeOutput(100).empty());
   EXPECT_TRUE(conv.LinkDropped());
