@@ -28,6 +28,8 @@ class TLogThread : public plat::TThread {
   // Any thread. The thread ends after the read in progress, or at once while it waits for a
   // lost link, without any report.
   void RequestStop();
+  // Only sets the flag (for callers that hold the channels' lock; RequestStop wakes the thread).
+  void MarkStopRequested() { stopRequested_ = true; }
   bool StopRequested() const { return stopRequested_.load(); }
   // Appends test this flag under the channels' lock.
   const std::atomic<bool>& StopFlag() const { return stopRequested_; }

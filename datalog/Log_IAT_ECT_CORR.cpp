@@ -73,7 +73,8 @@ bool TOrlekLog::ThreadAlive() const {
 
 void TOrlekLog::EndThread() {
   if (!thread_) return;
-  channels_.Locked([this] { thread_->RequestStop(); });
+  channels_.Locked([this] { thread_->MarkStopRequested(); });
+  thread_->RequestStop();
   // The thread drops its reports once it sees the stop, so serving the loop here lets one that
   // is already waiting for the UI thread finish.
   plat::WaitServingLoop([this] { return !thread_->Started() || thread_->Finished(); });
@@ -134,7 +135,10 @@ void TOrlekLog::StopLog() {
   if (logTimer_) logTimer_->SetEnabled(false);
   if (Stopped) return;
   // Under the channels' lock: no sample can follow, so what is plotted and saved is final.
-  if (thread_) channels_.Locked([this] { thread_->RequestStop(); });
+  if (thread_) {
+    channels_.Locked([this] { thread_->MarkStopRequested(); });
+    thread_->RequestStop();
+  }
   Stopped = true;
   SendStop();
   Recording = false;

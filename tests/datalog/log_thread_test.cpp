@@ -146,7 +146,7 @@ TEST_F(LogOnLink, StopWhileTheLinkIsRestoredEndsTheThreadAtOnce) {
   f.silentFrom = 5;
   conv->SetFaults(f);
   Start();
-  RunUntil([this] { return recorder->Count(msgLinkLost) == 1; });
+  RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() == 10; });
   const std::size_t stored = Angles().size();
   const auto words = conv->Words().size();
   Stop();
