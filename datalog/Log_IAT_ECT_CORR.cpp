@@ -152,7 +152,9 @@ void TOrlekLog::StopLog() {
 }
 
 // The local stop holds whatever happens to the stop word: a link being restored gets none (the
-// connect code will not resume a run that no longer runs), and a failed send is only reported.
+// connect code will not resume a run that no longer runs), and a send that fails is let go
+// quietly: the link is dead, which the run's own read has already reported or the next command
+// will.
 void TOrlekLog::SendStop() {
   if (!Link || Link->Connected.load() == 0) return;
   if (Link->BTMethod && Link->BTMethod->LogRestartPending.load()) return;
@@ -168,9 +170,7 @@ void TOrlekLog::SendStop() {
   }
   try {
     Link->Write(cmd::kStop);
-  } catch (const std::exception& e) {
-    lock.Unlock();
-    plat::ShowMessage(e.what());
+  } catch (const std::exception&) {
   }
 }
 

@@ -181,6 +181,17 @@ TEST_F(LogOnLink, LinkThatDropsIsRestoredLikeASilentOne) {
   EXPECT_EQ(recorder->Count(msgStreamStopped), 0);
 }
 
+TEST_F(LogOnLink, ErrorOfTheFirstReadIsShownAndStopsStreaming) {
+  Start();
+  bt->Socket.load()->Close();  // wakes the thread's first read with an error
+  RunUntil([this] { return recorder->Count(msgStreamStopped) == 1; }, 5000);
+  RunUntil([this] { return ThreadEnded(); }, 1000);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Socket is closed"});
+  EXPECT_TRUE(log->Stopped);
+  EXPECT_TRUE(link->LinkFree);
+  EXPECT_EQ(recorder->Count(msgLinkLost), 0);
+}
+
 TEST_F(LogOnLink, LiveValuesComeEvery100msFromStoredFramesOnly) {
   log->InitCharts(nullptr, nullptr, table, nullptr);
   Start();

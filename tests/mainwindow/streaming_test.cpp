@@ -153,6 +153,18 @@ TEST_F(StreamingTest, RunGoesOnAfterTheLinkIsLostAndFoundAgain) {
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(StreamingTest, LostLinkClosesTheOldSocketThoughItsFlagIsAlreadyClear) {
+  Connect();
+  auto socket = form->BTMethod->Socket.load();
+  ASSERT_TRUE(socket && socket->Connected());
+  converter->SetIdentifyReply({});    // the new search finds nobody
+  form->BTMethod->Connected = false;  // as the log thread leaves it
+  TLinkLostMessage lost(0);
+  form->Broadcaster->Broadcast(&lost);
+  EXPECT_FALSE(socket->Connected());
+  EXPECT_TRUE(form->BTMethod->SearchAlive());
+}
+
 TEST_F(StreamingTest, StopWhileTheLinkIsRestoredStopsTheRunHere) {
   Connect();
   converter->SetIdentifyReply({});  // nobody answers the new search
