@@ -140,8 +140,6 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   bool SendStart();
   void SendStop();
   void FailStart();
-  // The series with this title on the given chart, for the plot's order.
-  plat::TLineSeries* SeriesAt(std::size_t i) const { return Series[i]; }
 
   TLogChannels channels_;
   std::unique_ptr<TLogThread> thread_;
