@@ -193,6 +193,21 @@ TEST_F(StreamingTest, ClosingWhileStreamingStopsTheRunFirst) {
   EXPECT_FALSE(form->BTMethod->LogRunning);
 }
 
+TEST_F(StreamingTest, ClosingWhileTheLinkIsRestoredStopsTheRunToo) {
+  Connect();
+  converter->SetIdentifyReply({});  // nobody answers the new search
+  emu::Faults f;
+  f.silentFrom = 50;
+  converter->SetFaults(f);
+  Click();
+  RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
+  form->Close();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(form->Log->ThreadAlive());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_FALSE(form->BTMethod->SearchAlive());
+}
+
 TEST_F(StreamingTest, LongTapTogglesTheBarsAroundTheLogChart) {
   plat::TGestureEventInfo info;
   info.GestureID = plat::igiLongTap;
