@@ -46,6 +46,26 @@ class LogCharts : public ::testing::Test {
   plat::TLineSeries* S(int i) { return log->Series[static_cast<std::size_t>(i)]; }
 };
 
+TEST_F(LogCharts, NewLogIsEmptyStoppedAndHoldsTheDefaults) {
+  for (std::int32_t id : {0, 5, 6, 9, 11, 12}) {
+    TOrlekMessage m(id);
+    log->Dispatch(m);  // only 3 and 4 mean anything to the log
+  }
+  const TChannelData d = log->Channels().Snapshot();
+  for (const auto& c : d.R) EXPECT_TRUE(c.empty());
+  for (const auto& c : d.C) EXPECT_TRUE(c.empty());
+  EXPECT_FALSE(log->HasData);
+  EXPECT_TRUE(log->Stopped);
+  EXPECT_FALSE(log->Recording);
+  EXPECT_EQ(log->ForcedIdleRpm, 1200);
+  EXPECT_EQ(log->ForcedIdleTps, 2);
+  EXPECT_EQ(log->FastInterval, 2);
+  EXPECT_EQ(log->FineInterval, 4);
+  EXPECT_EQ(log->MafPulsations, 10);
+  EXPECT_FALSE(log->LogTimer()->Enabled());
+  EXPECT_EQ(log->LogTimer()->Interval(), 100u);
+}
+
 TEST_F(LogCharts, SeriesGoToTheirChartsWithLegendButtonsForTheLogChart) {
   EXPECT_EQ(logChart->SeriesCount(), 13);
   EXPECT_EQ(o2Chart->SeriesCount(), 2);

@@ -34,6 +34,17 @@ class StreamingTest : public WindowTest {
   }
 
   void Click() { form->StartStop_rectClick(form->StartStop_rect); }
+  // Streams until the converter falls silent at frame silentFrom and the link counts as lost;
+  // the search that follows finds nobody.
+  void StreamUntilTheLinkIsLost(std::int64_t silentFrom) {
+    Connect();
+    converter->SetIdentifyReply({});
+    emu::Faults f;
+    f.silentFrom = silentFrom;
+    converter->SetFaults(f);
+    Click();
+    RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
+  }
   void RunFor(std::int64_t ms) { rt.Loop().RunFor(ms); }
   std::size_t Samples() { return form->Log->Channels().Size(0); }
   plat::TChartSeries* LogSeries(int i) { return form->ChartLog->Series(i); }
@@ -166,13 +177,7 @@ TEST_F(StreamingTest, LostLinkClosesTheOldSocketThoughItsFlagIsAlreadyClear) {
 }
 
 TEST_F(StreamingTest, StopWhileTheLinkIsRestoredStopsTheRunHere) {
-  Connect();
-  converter->SetIdentifyReply({});  // nobody answers the new search
-  emu::Faults f;
-  f.silentFrom = 200;
-  converter->SetFaults(f);
-  Click();
-  RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
+  StreamUntilTheLinkIsLost(200);
   RunUntil([this] { return Samples() > 200; });
   Click();
   EXPECT_TRUE(Messages().empty());
@@ -194,13 +199,7 @@ TEST_F(StreamingTest, ClosingWhileStreamingStopsTheRunFirst) {
 }
 
 TEST_F(StreamingTest, ClosingWhileTheLinkIsRestoredStopsTheRunToo) {
-  Connect();
-  converter->SetIdentifyReply({});  // nobody answers the new search
-  emu::Faults f;
-  f.silentFrom = 50;
-  converter->SetFaults(f);
-  Click();
-  RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
+  StreamUntilTheLinkIsLost(50);
   form->Close();
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(form->Log->ThreadAlive());
