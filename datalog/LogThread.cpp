@@ -1,5 +1,7 @@
 #include "datalog/LogThread.h"
 
+#include <pthread.h>
+
 #include <exception>
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
@@ -34,6 +36,7 @@ std::int32_t TLogThread::ReadHeld(void* buf, std::int32_t count) {
 }
 
 void TLogThread::Execute() {
+  pthread_setname_np(pthread_self(), "LogThread");  // for debuggers
   try {
     if (!link_ || !bt_) throw plat::Exception("The data log has no byte channel");
     // The first answer shows that the converter streams; its bytes may start mid-frame, so they
