@@ -1,6 +1,5 @@
 #pragma once
-// A byte channel already connected to an emulated converter, as the window leaves it after a
-// search: the benchmarks' common starting point.
+// A byte channel connected to an emulated converter, for the benchmarks (real clock).
 
 #include <memory>
 
@@ -9,13 +8,10 @@
 #include "converter/RXTX.h"
 #include "emulator/BluetoothPeer.h"
 #include "emulator/Converter.h"
+#include "platform/Component.h"
 
-namespace bench {
-
-struct ConnectedLink {
-  explicit ConnectedLink(std::shared_ptr<emu::Converter> conv)
-      : bt(new TBTMethod(&owner, broadcaster, emu::MakeBluetoothBackend(std::move(conv)))),
-        link(new TRXTX(&owner, bt, broadcaster)) {
+struct TBenchLink {
+  explicit TBenchLink(std::shared_ptr<emu::Converter> converter) : conv(std::move(converter)) {
     auto socket = bt->Bluetooth->PairedDevices()->front()->CreateClientSocket(
         plat::bt::kSerialPortUuid, false);
     socket->Connect();
@@ -24,10 +20,9 @@ struct ConnectedLink {
     link->Connected = 1;
   }
 
+  std::shared_ptr<emu::Converter> conv;
   plat::TComponent owner;
   TOrlekBroadcaster* broadcaster = new TOrlekBroadcaster(&owner);
-  TBTMethod* bt;
-  TRXTX* link;
+  TBTMethod* bt = new TBTMethod(&owner, broadcaster, emu::MakeBluetoothBackend(conv));
+  TRXTX* link = new TRXTX(&owner, bt, broadcaster);
 };
-
-}  // namespace bench

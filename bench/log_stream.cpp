@@ -10,7 +10,7 @@
 #include <chrono>
 #include <memory>
 
-#include "bench/BenchLink.h"
+#include "BenchLink.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Runtime.h"
 
@@ -34,7 +34,7 @@ void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t ru
   conv->SetFrameSource([](std::int64_t k) {
     return emu::MakeFrame({0, static_cast<std::uint16_t>(k), 400, 10, 20, 30, 0, 1, 0});
   });
-  bench::ConnectedLink channel(conv);
+  TBenchLink channel(conv);
   TBTMethod* bt = channel.bt;
   TOrlekBroadcaster* broadcaster = channel.broadcaster;
   auto* log = new TOrlekLog(&channel.owner, nullptr, channel.link, broadcaster);

@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "bench/BenchLink.h"
+#include "BenchLink.h"
 #include "converter/Commands.h"
+#include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
+#include "emulator/Converter.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -21,9 +23,10 @@ void BM_VerifiedSettingsWrite(benchmark::State& state) {
   plat::Runtime rt(plat::Clock::MakeReal(), std::move(dialogs));
   auto conv = std::make_shared<emu::Converter>();
   const emu::Timing timing;  // the emulator's storing pace
-  bench::ConnectedLink channel(conv);
-  auto* table = new Table(&channel.owner);
-  table->SetLink(channel.link);
+  TBenchLink bench(conv);
+  TRXTX* link = bench.link;
+  auto* table = new Table(&bench.owner);
+  table->SetLink(link);
   std::vector<std::string> done;
   table->InitSettings([](const std::string&) {},
                       [&done](const std::string& t) { done.push_back(t); });
