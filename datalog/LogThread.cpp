@@ -58,27 +58,26 @@ void TLogThread::Execute() {
 }
 
 bool TLogThread::ReadFrame() {
-  std::int32_t count = 0;
   try {
-    count = ReadHeld(frame_.data(), logframe::kFrameSize);
+    const std::int32_t count = ReadHeld(frame_.data(), logframe::kFrameSize);
+    linkLostRecord_.ReadCount = count;
+    if (StopRequested()) return false;
+    if (count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost)
+      return LinkLost(count);
+    if (logframe::FrameValid(frame_))
+      badCrcCount_ = 0;
+    else
+      ++badCrcCount_;
+    if (badCrcCount_ != 0) {
+      // One byte more per bad frame, so a lost frame boundary is found again.
+      std::uint8_t drop = 0;
+      ReadHeld(&drop, 1);
+      return true;
+    }
   } catch (const plat::bt::EBluetooth&) {
     // The link itself broke: the same as a frame that never came.
     if (StopRequested()) return false;
     return LinkLost(0);
-  }
-  linkLostRecord_.ReadCount = count;
-  if (StopRequested()) return false;
-  if (count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost)
-    return LinkLost(count);
-  if (logframe::FrameValid(frame_))
-    badCrcCount_ = 0;
-  else
-    ++badCrcCount_;
-  if (badCrcCount_ != 0) {
-    // One byte more per bad frame, so a lost frame boundary is found again.
-    std::uint8_t drop = 0;
-    ReadHeld(&drop, 1);
-    return true;
   }
   Append(logframe::SampleFromFrame(frame_, owner_->MarkerPressed.load()));
   return true;

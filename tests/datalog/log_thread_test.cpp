@@ -44,6 +44,22 @@ TEST_F(LogOnLink, StartSendsTheStreamWordAndRecordsFromTheSecondFrame) {
   for (const auto& r : d.R) EXPECT_EQ(r.size(), angles.size());
 }
 
+TEST_F(LogOnLink, FramesTakenWhileTheMarkerIsHeldAreMarked) {
+  Start();
+  RunFor(300);
+  log->MarkerPressed = true;
+  RunFor(300);
+  log->MarkerPressed = false;
+  RunFor(300);
+  const std::vector<std::int32_t> marks = Data().C[1];
+  ASSERT_FALSE(marks.empty());
+  EXPECT_EQ(marks.front(), 0);
+  EXPECT_EQ(marks.back(), 0);
+  EXPECT_GE(std::count(marks.begin(), marks.end(), 100), 10);
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), 0) + std::count(marks.begin(), marks.end(), 100),
+            static_cast<std::ptrdiff_t>(marks.size()));
+}
+
 TEST_F(LogOnLink, StopIsNotALostLink) {
   Start();
   RunFor(600);
