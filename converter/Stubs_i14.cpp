@@ -1,7 +1,7 @@
 #include "converter/Table_IAT_ECT_CORR.h"
 
 // Placeholders until the correction table exists: an empty curve that ignores edits.
-std::int16_t Table::GetPoint(std::int32_t /*index*/) const {
+std::int32_t Table::GetPoint(std::int32_t /*index*/) const {
   return 0;
 }
 

@@ -76,7 +76,7 @@ class Table : public plat::TComponent {
   // --- correction tables ---
 
   // Correction-table entry index (the data log passes MAF-curve indices 0..255), signed.
-  std::int16_t GetPoint(std::int32_t index) const;
+  std::int32_t GetPoint(std::int32_t index) const;
   // Sets one MAF-curve entry from the log chart; mark: the entry counts as trained.
   void SetPointFromLog(std::int32_t index, std::int16_t value, bool mark);
   // Takes the MAF settings from their number boxes before a live send.
