@@ -18,11 +18,21 @@ void Usage() {
   std::fprintf(stderr,
                "usage: quorvant-emulator [PORT] [--id N] [--firmware N] [--reply-bytes 0-3] "
                "[--streaming]\n"
+               "       [--corrupt-frames FROM [COUNT]] [--cut-frame N [BYTES]] [--silent-from N]\n"
+               "       [--drop-at-frame N]\n"
                "  PORT           TCP port on 127.0.0.1 (default %d, 0 for any free port)\n"
                "  --id N         converter id of the identify reply (default 4)\n"
                "  --firmware N   firmware byte of the identify reply (default 17, version 1.7)\n"
                "  --reply-bytes  length of the identify reply: 3, older 1 or 2, or 0 (silent)\n"
-               "  --streaming    start as a converter that is sending live frames\n",
+               "  --streaming    start as a converter that is sending live frames\n"
+               "  Live frames are counted from 0 at the emulator's start, across streams:\n"
+               "  --corrupt-frames FROM [COUNT]  frames FROM.. get a wrong check byte (COUNT\n"
+               "                 frames, default 1; -1 for every frame from FROM on)\n"
+               "  --cut-frame N [BYTES]  only the first BYTES (default 7) of frame N go out\n"
+               "  --silent-from N  from frame N on nothing is sent until the stream is started\n"
+               "                 again (a resume after a reconnection)\n"
+               "  --drop-at-frame N  the link drops when frame N is due; the next connection\n"
+               "                 works and the stream can be resumed\n",
                kDefaultPort);
 }
 
@@ -39,6 +49,19 @@ bool ToInt(const char* s, long lo, long hi, long& out) {
 int main(int argc, char** argv) {
   long port = kDefaultPort, id = 4, firmware = 0x11, replyBytes = 3;
   bool streaming = false;
+  emu::Faults faults;
+  // An optional second number after an option's first.
+  auto optional = [&](int& i, long lo, long hi, long& out) {
+    long v = 0;
+    if (i + 1 < argc && argv[i + 1][0] != '-' && ToInt(argv[i + 1], lo, hi, v)) {
+      out = v;
+      ++i;
+    } else if (i + 1 < argc && std::strcmp(argv[i + 1], "-1") == 0 && lo < 0) {
+      out = -1;
+      ++i;
+    }
+  };
+  constexpr long kFrameMax = 1L << 40;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -51,6 +74,26 @@ int main(int argc, char** argv) {
       ok = ToInt(argv[++i], 0, 3, replyBytes);
     } else if (a == "--streaming") {
       streaming = true;
+    } else if (a == "--corrupt-frames" && hasValue) {
+      long from = 0, count = 1;
+      ok = ToInt(argv[++i], 0, kFrameMax, from);
+      optional(i, -1, kFrameMax, count);
+      faults.corruptFrom = from;
+      faults.corruptCount = count;
+    } else if (a == "--cut-frame" && hasValue) {
+      long n = 0, bytes = 7;
+      ok = ToInt(argv[++i], 0, kFrameMax, n);
+      optional(i, 0, 18, bytes);
+      faults.cutFrame = n;
+      faults.cutBytes = static_cast<int>(bytes);
+    } else if (a == "--silent-from" && hasValue) {
+      long n = 0;
+      ok = ToInt(argv[++i], 0, kFrameMax, n);
+      faults.silentFrom = n;
+    } else if (a == "--drop-at-frame" && hasValue) {
+      long n = 0;
+      ok = ToInt(argv[++i], 0, kFrameMax, n);
+      faults.dropAtFrame = n;
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;
@@ -70,6 +113,7 @@ int main(int argc, char** argv) {
   const emu::Bytes older = {fw, static_cast<std::uint8_t>(id & 0xFF)};
   conv->SetIdentifyReply(replyBytes == 3 ? full
                                          : emu::Bytes(older.begin(), older.begin() + replyBytes));
+  conv->SetFaults(faults);
   if (streaming) conv->StartStreaming(0);
   try {
     emu::TcpServer server(conv, static_cast<int>(port));

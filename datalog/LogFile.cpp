@@ -171,6 +171,7 @@ TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool reco
     return res;
   }
   log.Clear();
+  res.Opened = true;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > kMaxFileBytes) {
     res.Message = std::string(kTooLargeText) + name;

@@ -61,6 +61,7 @@ struct TLogFileResult {
   std::string Message;    // to show; empty for none
   std::string FileName;   // the name written or read, when that succeeded
   bool Loaded = false;    // the channels now hold the file (plot them)
+  bool Opened = false;    // the file was opened: the old samples are gone
 };
 
 // Appends ".log" when needed and replaces the file atomically. An empty log writes nothing.

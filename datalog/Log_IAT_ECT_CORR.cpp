@@ -1,5 +1,23 @@
 #include "datalog/Log_IAT_ECT_CORR.h"
 
+#include <algorithm>
+#include <exception>
+
+#include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "converter/Commands.h"
+#include "converter/RXTX.h"
+#include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/LogThread.h"
+#include "datalog/O2Sensor.h"
+#include "platform/Dialogs.h"
+#include "platform/Runtime.h"
+
+namespace {
+// How long a stop waits for another exchange to let go of the link before it skips the stop
+// word.
+constexpr std::int64_t kStopLockWaitMs = 2500;
+}  // namespace
+
 TOrlekLog::TOrlekLog(plat::TComponent* owner, TTabGrid* o2Grid, TRXTX* link,
                      TOrlekBroadcaster* broadcaster)
     : plat::TComponent(owner), Broadcaster(broadcaster) {
@@ -17,11 +35,17 @@ TOrlekLog::TOrlekLog(plat::TComponent* owner, TTabGrid* o2Grid, TRXTX* link,
   SetDefaults();
 }
 
-TOrlekLog::~TOrlekLog() = default;
+TOrlekLog::~TOrlekLog() {
+  EndThread();
+}
 
 void TOrlekLog::SetDefaults() {
   ForcedIdleRpm = 1200;
   ForcedIdleTps = 2;
+}
+
+void TOrlekLog::ClearChannels() {
+  channels_.Clear();
 }
 
 void TOrlekLog::Dispatch(TOrlekMessage& msg) {
@@ -32,14 +56,163 @@ void TOrlekLog::Dispatch(TOrlekMessage& msg) {
   }
 }
 
-// The log thread that records a run is not here yet: a start only marks the run.
+std::int32_t TOrlekLog::GetTablePoint(std::int32_t index) const {
+  if (!Table) return 0;
+  return static_cast<std::int16_t>(Table->GetPoint(index));
+}
+
+void TOrlekLog::SetTablePoint(std::int32_t index, std::int32_t value) {
+  if (Table) Table->SetPointFromLog(index, static_cast<std::int16_t>(value), true);
+}
+
+// ---- runs ---------------------------------------------------------------------------------------
+
+bool TOrlekLog::ThreadAlive() const {
+  return thread_ && thread_->Started() && !thread_->Finished();
+}
+
+void TOrlekLog::EndThread() {
+  if (!thread_) return;
+  channels_.Locked([this] { thread_->MarkStopRequested(); });
+  thread_->RequestStop();
+  // The thread drops its reports once it sees the stop, so serving the loop here lets one that
+  // is already waiting for the UI thread finish.
+  plat::WaitServingLoop([this] { return !thread_->Started() || thread_->Finished(); });
+  thread_.reset();
+}
+
 void TOrlekLog::StartLog(std::int32_t /*msg*/, std::int32_t param) {
+  // One run at a time: the last run's thread ends after its read in progress.
+  EndThread();
   StartParam = param;
+  ClearChannels();
+  HasData = false;
   Recording = true;
+  if (!SendStart()) {
+    FailStart();
+    return;
+  }
+  thread_ = std::make_unique<TLogThread>(this, param);
+  thread_->Start();
+  if (logTimer_) logTimer_->SetEnabled(true);
   Stopped = false;
 }
 
-void TOrlekLog::StopLog() {
+bool TOrlekLog::SendStart() {
+  if (!Link || Link->Connected.load() == 0) {
+    plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
+    return false;
+  }
+  TExchangeLock lock(*Link, TExchangeLock::TMode::TryCommand);
+  if (!lock.OwnsLock()) {
+    plat::ShowMessage(std::string(TRXTX::kBusyText));
+    return false;
+  }
+  try {
+    Link->Purge();
+    Link->Write(cmd::kLogStart);
+  } catch (const std::exception& e) {
+    lock.Unlock();
+    plat::ShowMessage(e.what());
+    return false;
+  }
+  return true;
+}
+
+// Back to the stopped state everywhere: the window restores its pictures and controls on
+// message 4, which finds this log already stopped.
+void TOrlekLog::FailStart() {
   Recording = false;
   Stopped = true;
+  if (Link && Link->BTMethod) Link->BTMethod->LogRunning = false;
+  if (Broadcaster) {
+    TOrlekMessage stopped(msgStreamStopped);
+    Broadcaster->Broadcast(&stopped);
+  }
+}
+
+void TOrlekLog::StopLog() {
+  if (logTimer_) logTimer_->SetEnabled(false);
+  if (Stopped) return;
+  // Under the channels' lock: no sample can follow, so what is plotted and saved is final.
+  if (thread_) {
+    channels_.Locked([this] { thread_->MarkStopRequested(); });
+    thread_->RequestStop();
+  }
+  Stopped = true;
+  SendStop();
+  Recording = false;
+  if (!HasData) return;
+  const auto samples = static_cast<std::int32_t>(channels_.Size(0));
+  ViewStart = 0;
+  ViewEnd = samples - kPlotTailSamples;
+  SmoothO2(kSmoothFrom, ViewEnd);
+  SetZoomStep(samples - kPlotTailSamples);
+  PlotWindow(ZoomStep);
+}
+
+// The local stop holds whatever happens to the stop word: a link being restored gets none (the
+// connect code will not resume a run that no longer runs), and a send that fails is let go
+// quietly: the link is dead, which the run's own read has already reported or the next command
+// will.
+void TOrlekLog::SendStop() {
+  if (!Link || Link->Connected.load() == 0) return;
+  if (Link->BTMethod && Link->BTMethod->LogRestartPending.load()) return;
+  // Another exchange holds the link only briefly; serve the loop so that one waiting for the UI
+  // thread can end.
+  plat::Runtime* rt = plat::Runtime::TryCurrent();
+  if (Link->ExchangeLocked() && rt && rt->Loop().OnUiThread())
+    rt->Loop().RunUntil([this] { return !Link->ExchangeLocked(); }, kStopLockWaitMs);
+  TExchangeLock lock(*Link, TExchangeLock::TMode::TryLive);
+  if (!lock.OwnsLock()) {
+    plat::ShowMessage(std::string(TRXTX::kBusyText));
+    return;
+  }
+  try {
+    Link->Write(cmd::kStop);
+  } catch (const std::exception&) {
+  }
+}
+
+// ---- live values --------------------------------------------------------------------------------
+
+void TOrlekLog::LogTimerTimer(plat::TComponent* /*sender*/) {
+  if (Link && Link->BTMethod && Link->BTMethod->LogRestartPending.load()) return;
+  TLiveDataMessage live;
+  bool have = false;
+  channels_.Read([&](const TChannelData& d) {
+    if (d.R[7].empty() || d.C[6].empty()) return;
+    for (std::size_t r = 0; r < logframe::kRawCount; ++r)
+      live.Raw[r] = d.R[r].empty() ? 0 : d.R[r].back();
+    live.O2Value = d.C[6].back();
+    have = true;
+  });
+  if (!have) return;
+  O2Display(live.O2Value, kO2SensorNarrowBand, live.O2Level, live.O2Colour, live.O2Text);
+  if (Broadcaster) Broadcaster->Broadcast(&live);
+}
+
+void TOrlekLog::SmoothO2(std::int32_t from, std::int32_t to) {
+  if (from < kSmoothBefore) return;
+  channels_.Modify([&](TChannelData& d) {
+    const auto& o2 = d.C[6];
+    auto& smooth = d.C[12];
+    // The window must lie inside C6 and the result inside C12, whatever their lengths.
+    const std::int64_t lastByO2 =
+        static_cast<std::int64_t>(o2.size()) - (kSmoothWidth - kSmoothBefore);
+    const std::int64_t end = std::min(
+        {static_cast<std::int64_t>(to), lastByO2 + 1, static_cast<std::int64_t>(smooth.size())});
+    if (from >= end) return;
+    // A running sum over the 40-sample window: each step adds one sample and drops one.
+    std::int64_t sum = 0;
+    for (std::int64_t k = from - kSmoothBefore; k < from - kSmoothBefore + kSmoothWidth; ++k)
+      sum += o2[static_cast<std::size_t>(k)];
+    for (std::int64_t i = from;; ++i) {
+      smooth[static_cast<std::size_t>(i)] =
+          static_cast<std::int32_t>(static_cast<double>(sum) / kSmoothWidth);
+      if (i + 1 >= end) break;
+      sum += o2[static_cast<std::size_t>(i + kSmoothWidth - kSmoothBefore)];
+      sum -= o2[static_cast<std::size_t>(i - kSmoothBefore)];
+    }
+  });
 }

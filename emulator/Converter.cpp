@@ -256,7 +256,7 @@ bool Converter::ParseIdleLocked(std::int64_t now) {
     if (streaming_ && !SilentLocked("fius")) {
       EmitFramesLocked(now);
       // The frame on the wire when the word came still goes out whole.
-      SendLocked(frameSource_(frameIndex_++), now);
+      SendLocked(NextFrameLocked(), now);
       streaming_ = false;
     }
   }
@@ -295,10 +295,7 @@ void Converter::StartWordLocked(const std::string& word, std::int64_t now) {
   } else if (word == "fiusfiuv") {
     if (!silent) SendLocked(identify_, now);
   } else if (word == "fiusfiul") {
-    if (!silent && !streaming_) {
-      streaming_ = true;
-      nextFrameMs_ = now + timing_.frameIntervalMs;
-    }
+    if (!silent) StartStreamLocked(now);
   } else if (word == "fiusfiur") {
     if (silent) return;
     Settings s = storePending_ ? storeValue_ : settings_;
@@ -373,10 +370,40 @@ void Converter::SendLocked(const Bytes& data, std::int64_t dueMs) {
 }
 
 void Converter::EmitFramesLocked(std::int64_t upTo) {
-  while (streaming_ && nextFrameMs_ <= upTo) {
-    SendLocked(frameSource_(frameIndex_++), nextFrameMs_);
+  while (streaming_ && !dropped_ && nextFrameMs_ <= upTo) {
+    const std::int64_t due = nextFrameMs_;
     nextFrameMs_ += std::max<std::int64_t>(1, timing_.frameIntervalMs);
+    if (frameIndex_ == faults_.dropAtFrame) {
+      ++frameIndex_;
+      dropped_ = true;
+      out_.clear();
+      pending_.clear();
+      mode_ = Mode::Idle;
+      return;
+    }
+    SendLocked(NextFrameLocked(), due);
   }
+}
+
+Bytes Converter::NextFrameLocked() {
+  const std::int64_t index = frameIndex_++;
+  if (index == faults_.silentFrom) muted_ = true;
+  if (muted_) return {};
+  Bytes f = frameSource_(index);
+  const bool corrupt =
+      faults_.corruptFrom >= 0 && index >= faults_.corruptFrom &&
+      (faults_.corruptCount < 0 || index < faults_.corruptFrom + faults_.corruptCount);
+  if (corrupt && !f.empty()) f.back() ^= 0xFF;
+  if (index == faults_.cutFrame)
+    f.resize(std::min(f.size(), static_cast<std::size_t>(std::max(faults_.cutBytes, 0))));
+  return f;
+}
+
+void Converter::StartStreamLocked(std::int64_t now) {
+  muted_ = false;
+  if (streaming_) return;
+  streaming_ = true;
+  nextFrameMs_ = now + timing_.frameIntervalMs;
 }
 
 void Converter::AdvanceLocked(std::int64_t now) {
@@ -423,10 +450,7 @@ void Converter::SetTiming(const Timing& t) {
 void Converter::StartStreaming(std::int64_t nowMs) {
   {
     std::lock_guard lk(m_);
-    if (!streaming_) {
-      streaming_ = true;
-      nextFrameMs_ = nowMs + timing_.frameIntervalMs;
-    }
+    StartStreamLocked(nowMs);
   }
   Notify();
 }

@@ -76,6 +76,19 @@ struct Faults {
   std::int16_t readbackValue = 0;
   // The link drops when payload byte dropAtWriteByte (0..33) of a block write arrives.
   int dropAtWriteByte = -1;
+
+  // Live stream, by frame index (frames counted from the converter's creation, across streams).
+  // Frames corruptFrom .. corruptFrom + corruptCount - 1 go out with a wrong check byte;
+  // corruptCount -1: every frame from corruptFrom on.
+  std::int64_t corruptFrom = -1;
+  std::int64_t corruptCount = 1;
+  // Only the first cutBytes of frame cutFrame go out; the stream goes on with the next frame.
+  std::int64_t cutFrame = -1;
+  int cutBytes = 7;
+  // From frame silentFrom on nothing goes out until a stream word starts the stream again.
+  std::int64_t silentFrom = -1;
+  // The link drops when frame dropAtFrame is due; a new connection works again.
+  std::int64_t dropAtFrame = -1;
 };
 
 struct Timing {
@@ -162,6 +175,9 @@ class Converter {
   void SendLocked(const Bytes& data, std::int64_t dueMs);
   void AdvanceLocked(std::int64_t now);
   void EmitFramesLocked(std::int64_t upTo);
+  // The next frame with the stream faults applied (empty when none goes out).
+  Bytes NextFrameLocked();
+  void StartStreamLocked(std::int64_t now);
   bool SilentLocked(const std::string& word) const;
   bool StartsWordLocked(std::size_t from) const;
   Command& Current() { return commands_.back(); }
@@ -206,6 +222,7 @@ class Converter {
   bool streaming_ = false;
   std::int64_t nextFrameMs_ = 0;
   std::int64_t frameIndex_ = 0;
+  bool muted_ = false;  // fallen silent until the stream is started again
 
   // Record.
   Bytes received_;

@@ -112,6 +112,11 @@ void TcpServer::Run() {
       continue;
     }
     const Bytes out = conv_->TakeOutput(clock_->NowMs());
+    // A drop that came with this output ends the client now: nothing else would wake the loop.
+    if (conv_->LinkDropped()) {
+      CloseClient();
+      continue;
+    }
     std::size_t done = 0;
     while (done < out.size() && !stop_) {
       const ssize_t n =

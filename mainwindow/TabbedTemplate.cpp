@@ -99,6 +99,7 @@ void TTabbedForm::RegisterHandlers() {
   RegisterFirmwareHandlers();
   RegisterCorrectionHandlers();
   RegisterFilesHandlers();
+  RegisterLogHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -179,6 +180,7 @@ void TTabbedForm::BindControls() {
   BindTuningControls();
   BindFirmwareControls();
   BindCorrectionControls();
+  BindLogControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -239,6 +241,7 @@ void TTabbedForm::INIT() {
     MTabControl->SetTabPosition(plat::TTabPosition::None);
 
     Log = new TOrlekLog(this, O2Grid, Link, Broadcaster);
+    Log->InitCharts(ChartLog, ChartO2, Table, Log_VScrlBox);
 
     DashMore_rect->SetVisible(false);
     TextConnection->SetText("");
@@ -318,6 +321,7 @@ void TTabbedForm::StopWorkers() {
   if (workersStopped_) return;
   workersStopped_ = true;
   try {
+    if (Log) Log->EndThread();
     if (Table) Table->WaitForWriter();
     StopFirmwareUpdate();
     if (BTMethod) BTMethod->Shutdown();
@@ -325,10 +329,6 @@ void TTabbedForm::StopWorkers() {
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
   }
 }
-
-// Streaming cannot start yet (its button comes with the data log); the picture test in
-// FormClose already routes through here.
-void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {}
 
 // ---- messages --------------------------------------------------------------------------------
 
@@ -412,8 +412,13 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       BtTime_lbl->SetText("60");
       TimerBT->SetEnabled(true);
       Link->Connected = 0;
-      if (BTMethod->Connected.load()) DropLink();
-      if (!BTMethod->Connected.load()) BTMethod->StartConnectTask();
+      // The log thread has already cleared the link's flag: close the socket whatever the flag
+      // says, or the converter's serial channel can stay taken by the dead link.
+      DropLink();
+      BTMethod->StartConnectTask();
+      break;
+    case msgLiveData:
+      ShowLiveData(static_cast<TLiveDataMessage&>(msg));
       break;
     case msgFileChosen:
       FileChosen(msg);

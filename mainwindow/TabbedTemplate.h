@@ -25,6 +25,8 @@ class TTabGrid;
 class TFirmwareRun;
 struct TFileChosenMessage;
 
+struct TLiveDataMessage;
+
 class TTabbedForm : public plat::TForm, public TOrlekReceiver {
  public:
   // Loads the form resource; no shared object exists until the first show.
@@ -64,7 +66,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void ReadTab_rectClick(plat::TComponent* sender);
   void ReadTab_aniFinish(plat::TComponent* sender);
 
-  // ---- streaming button (closing the window stops streaming through it)
+  // ---- streaming button (closing the window stops streaming through it); body in TabbedLog.cpp
   void StartStop_rectClick(plat::TComponent* sender);
 
   // ---- About
@@ -315,6 +317,48 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TBitmapAnimation* LogOpen_ani = nullptr;
   plat::TBitmapAnimation* LogSave_ani = nullptr;
   plat::TBitmapAnimation* SaveAll_ani = nullptr;
+
+  // ---- data log: streaming, live values, log charts (TabbedLog.cpp)
+  void RegisterLogHandlers();
+  void BindLogControls();
+  // Message 6: the live angle, outputs and O2 gauge.
+  void ShowLiveData(const TLiveDataMessage& live);
+  void ChartLogGesture(plat::TComponent* sender, const plat::TGestureEventInfo& info,
+                       bool& handled);
+  void ChartLogScroll(plat::TComponent* sender);
+  void ChartLogUndoZoom(plat::TComponent* sender);
+  void ChartLogZoom(plat::TComponent* sender);
+  // The log-settings panel with the legend buttons (its button is created hidden).
+  void LogSetup_rectClick(plat::TComponent* sender);
+  void LogSetup_aniFinish(plat::TComponent* sender);
+  void LogSetupLayout_aniFinish(plat::TComponent* sender);
+  plat::TRoundRect* LogSetup_rect = nullptr;
+  plat::TBitmapAnimation* LogSetup_ani = nullptr;
+  plat::TColorAnimation* LogSetupRect_ani = nullptr;
+  plat::TFloatAnimation* LogSetupLayout_ani = nullptr;
+  plat::TChart* ChartO2 = nullptr;
+  plat::TVertScrollBox* Log_VScrlBox = nullptr;
+  plat::TRectangle* LogTop_rect = nullptr;
+  plat::TRectangle* Rectangle9 = nullptr;
+  plat::TImage* GStart_img = nullptr;
+  plat::TImage* GStop_img = nullptr;
+  plat::TNumberBox* TPSAngle_numbox = nullptr;
+  plat::TChart* TracksChart = nullptr;
+  plat::TRectangle* Throttle_rect = nullptr;
+  plat::TRectangle* ThrottleMeter_rect = nullptr;
+  plat::TRectangle* Out1Rect = nullptr;
+  plat::TRectangle* Out2Rect = nullptr;
+  plat::TLabel* Out1_lbl = nullptr;
+  plat::TLabel* Out2_lbl = nullptr;
+  plat::TLabel* At_lbl = nullptr;
+  plat::TRectangle* OxMeter_rect = nullptr;
+  plat::TLabel* OxValue_lbl = nullptr;
+  plat::TNumberBox* MafPulsations_nbox = nullptr;
+  plat::TRadioButton* VFall_rb = nullptr;
+  plat::TNumberBox* ForcedIdleRpm_nbox = nullptr;
+  plat::TNumberBox* ForcedIdleTps_nbox = nullptr;
+  plat::TNumberBox* Fast_nbox = nullptr;
+  plat::TNumberBox* Fine_nbox = nullptr;
 
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file

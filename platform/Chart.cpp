@@ -136,6 +136,10 @@ void TChartAxis::SetDateTime(bool d) {
   dateTime_ = d;
   Changed();
 }
+void TChartAxis::SetElapsedTime(bool e) {
+  elapsed_ = e;
+  Changed();
+}
 void TChartAxis::SetDateTimeFormat(const std::string& f) {
   dateTimeFormat_ = f;
   Changed();

@@ -79,6 +79,9 @@ class TChartAxis {
   void SetDateTime(bool d);
   const std::string& DateTimeFormat() const { return dateTimeFormat_; }
   void SetDateTimeFormat(const std::string& f);
+  // Time labels count elapsed time: hours go on past 24 instead of wrapping at midnight.
+  bool ElapsedTime() const { return elapsed_; }
+  void SetElapsedTime(bool e);
 
   // Value to pixel (chart-local, rounded) and back; a zero range maps to the plot's start edge.
   int CalcPosValue(double value) const;
@@ -91,7 +94,8 @@ class TChartAxis {
   bool autoMin_ = true, autoMax_ = true;
   double min_ = 0, max_ = 100, increment_ = 0;
   int tickLength_ = 4, tickInner_ = 0, minorTickLength_ = 2, minorTickCount_ = 3;
-  bool visible_ = true, titleVisible_ = true, labelsVisible_ = true, dateTime_ = false;
+  bool visible_ = true, titleVisible_ = true, labelsVisible_ = true, dateTime_ = false,
+       elapsed_ = false;
   std::string title_, dateTimeFormat_;
   TAlphaColor titleColor_ = TAlphaColors::Black, labelsColor_ = TAlphaColors::Black,
               axisColor_ = TAlphaColors::Black;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kMsPerDay = 86400000.0;
 
-QString Pad(long v, int width) {
+QString Pad(long long v, int width) {
   return QString::number(v).rightJustified(width, '0');
 }
 
@@ -37,7 +37,8 @@ AxisMap MapOf(const TChartAxis& axis, const QRectF& plot) {
 
 QString LabelOf(const TChartAxis& axis, double v, double step) {
   if (axis.DateTime())
-    return FormatTimeLabel(v, axis.DateTimeFormat().empty() ? "hh:nn:ss" : axis.DateTimeFormat());
+    return FormatTimeLabel(v, axis.DateTimeFormat().empty() ? "hh:nn:ss" : axis.DateTimeFormat(),
+                           axis.ElapsedTime());
   return FormatNumber(v, step);
 }
 
@@ -287,12 +288,12 @@ void PaintLegend(QPainter& p, const TChart& chart, const QRectF& plot) {
 
 }  // namespace
 
-QString FormatTimeLabel(double days, const std::string& format) {
-  double ms = std::fmod(days, 1.0) * kMsPerDay;
-  if (ms < 0) ms += kMsPerDay;
-  const long total = std::lround(ms);
-  const long h = total / 3600000 % 24, n = total / 60000 % 60, s = total / 1000 % 60,
-             z = total % 1000;
+QString FormatTimeLabel(double days, const std::string& format, bool elapsed) {
+  double ms = (elapsed ? days : std::fmod(days, 1.0)) * kMsPerDay;
+  if (ms < 0) ms += elapsed ? 0 : kMsPerDay;
+  const long long total = std::llround(ms);
+  const long long h = elapsed ? total / 3600000 : total / 3600000 % 24, n = total / 60000 % 60,
+                  s = total / 1000 % 60, z = total % 1000;
   QString out;
   for (std::size_t i = 0; i < format.size();) {
     const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));

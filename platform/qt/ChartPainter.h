@@ -14,7 +14,8 @@ void PaintChart(QPainter& p, const TChart& chart);
 
 // A label of a time axis: value in days, format in the class library's date-time notation
 // (h hh n nn s ss z zzz; m and mm right after an hour mean minutes).
-QString FormatTimeLabel(double days, const std::string& format);
+// elapsed: hours count on past a day instead of wrapping at midnight.
+QString FormatTimeLabel(double days, const std::string& format, bool elapsed = false);
 
 // Major tick spacing for an axis of the given length in pixels: the axis' increment, made a
 // multiple large enough that labels do not overlap, or a round step when it is automatic.

@@ -91,6 +91,17 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- data log: streaming from the dashboard, the live values, the log charts after the stop
+startstop() { xdotool mousemove --window "$win" 36 32 click 1; sleep "${1:-0.8}"; }
+startstop 1.5          # start streaming: the start button in the dashboard's top bar
+shot                   # 09: live angle and volts
+sleep 1.5
+shot                   # 10: the angle and volts have moved
+startstop 1.0          # stop: the run is smoothed and plotted
+tap $log 1.2
+shot                   # 11: the log charts of the run
+
+
 # ---- correction table controls the user can reach
 # log marker: held down on the Bluetooth page's background (below the connection log), the
 # page turns red; let go, it is dark again

@@ -1,0 +1,57 @@
+#pragma once
+// The recorded samples of a log run: 22 channels, one vector of 32-bit ints each (R0..R7, the
+// frame's words; C0..C13, what the charts plot and the log files store). During a run all grow
+// together, one element per sample; a loaded file fills only the channels it stores.
+//
+// One lock guards all of them: the log thread appends under it while the UI thread's live timer,
+// the smoothing, the plotting and the log files read under it (Read, Modify) or take a copy
+// (Snapshot) and put one back (Replace).
+//
+// A save takes Snapshot (or reads under Read); a load builds a TChannelData with the channels the
+// file stores and leaves the others empty (an empty R7 keeps the live publishing silent), then
+// calls Replace while no run records.
+//
+// An append carries the run's stop flag and is dropped once the flag is set; setting the flag
+// inside Modify (or Locked) therefore guarantees that no sample follows.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <vector>
+
+#include "datalog/LogFrame.h"
+
+struct TChannelData {
+  using TChannel = std::vector<std::int32_t>;
+  std::array<TChannel, logframe::kRawCount> R;
+  std::array<TChannel, logframe::kDerivedCount> C;
+
+  // Length of the shortest of the given channels (0 for none).
+  std::size_t ShortestOf(std::initializer_list<const TChannel*> channels) const;
+};
+
+class TLogChannels {
+ public:
+  // Appends one element to every channel, in the order R0, R1, R2, C6, R5, R3, R4, R6, R7, C0,
+  // C1, C3, C4, C5, C7, C2, C8, C9, C10, C11, C13, C12; false (and nothing appended) once stop
+  // is set.
+  bool Append(const logframe::TLogSample& s, const std::atomic<bool>& stop);
+  void Clear();
+
+  void Read(const std::function<void(const TChannelData&)>& fn) const;
+  void Modify(const std::function<void(TChannelData&)>& fn);
+  // Runs fn under the lock (for flags that appends test).
+  void Locked(const std::function<void()>& fn);
+  TChannelData Snapshot() const;
+  void Replace(TChannelData data);
+
+  std::size_t Size(std::size_t derivedIndex) const;
+
+ private:
+  mutable std::mutex m_;
+  TChannelData d_;
+};

@@ -1,0 +1,62 @@
+// The data log's ".log" files: the byte layouts are LogFile's; this moves the samples between the
+// log's channels and a file. UI thread only.
+
+#include <utility>
+
+#include "datalog/LogFile.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+logfile::TLogChannels ToFileChannels(TChannelData data) {
+  logfile::TLogChannels out;
+  for (std::size_t i = 0; i < out.R.size() && i < data.R.size(); ++i)
+    out.R[i] = std::move(data.R[i]);
+  for (std::size_t i = 0; i < out.C.size() && i < data.C.size(); ++i)
+    out.C[i] = std::move(data.C[i]);
+  return out;
+}
+
+TChannelData FromFileChannels(logfile::TLogChannels in) {
+  TChannelData out;
+  for (std::size_t i = 0; i < out.R.size() && i < in.R.size(); ++i) out.R[i] = std::move(in.R[i]);
+  for (std::size_t i = 0; i < out.C.size() && i < in.C.size(); ++i) out.C[i] = std::move(in.C[i]);
+  return out;
+}
+
+void ShowIfAny(const std::string& message) {
+  if (!message.empty()) plat::ShowMessage(message);
+}
+
+}  // namespace
+
+std::int32_t TOrlekLog::SaveLog(const std::string& name) {
+  // A snapshot: a run that still records goes on appending to the live channels.
+  logfile::TLogChannels file = ToFileChannels(channels_.Snapshot());
+  file.TpsClosedRaw = TpsClosedRaw;
+  file.TpsOpenRaw = TpsOpenRaw;
+  const logfile::TLogFileResult r = logfile::SaveLogFile(name, file);
+  ShowIfAny(r.Message);
+  if (!r.FileName.empty()) FileName = r.FileName;
+  return r.Code;
+}
+
+std::int32_t TOrlekLog::LoadLog(const std::string& name) {
+  HasData = false;
+  logfile::TLogChannels file;
+  const logfile::TLogFileResult r = logfile::LoadLogFile(name, file, Recording || ThreadAlive());
+  ShowIfAny(r.Message);
+  if (!r.Opened) return r.Code;  // the old run stays
+  TpsClosedRaw = file.TpsClosedRaw;
+  TpsOpenRaw = file.TpsOpenRaw;
+  const auto samples = static_cast<std::int32_t>(file.C[0].size());
+  channels_.Replace(FromFileChannels(std::move(file)));
+  if (!r.Loaded) return r.Code;
+  ViewStart = 0;
+  ViewEnd = samples - kPlotTailSamples;
+  SetZoomStep(samples - kPlotTailSamples);
+  PlotWindow(ZoomStep);
+  FileName = r.FileName;
+  return r.Code;
+}

@@ -1,0 +1,133 @@
+#include "datalog/LogThread.h"
+
+#include <pthread.h>
+
+#include <exception>
+
+#include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "converter/RXTX.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
+#include "platform/Dialogs.h"
+#include "platform/Exception.h"
+#include "platform/Runtime.h"
+#include "platform/bluetooth/Bluetooth.h"
+
+TLogThread::TLogThread(TOrlekLog* owner, std::int32_t param)
+    : owner_(owner),
+      link_(owner->Link),
+      bt_(owner->Link ? owner->Link->BTMethod : nullptr),
+      param_(param) {}
+
+TLogThread::~TLogThread() = default;
+
+void TLogThread::RequestStop() {
+  stopRequested_ = true;
+  if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
+}
+
+std::int32_t TLogThread::ReadHeld(void* buf, std::int32_t count) {
+  // Only this thread takes the flag; the settings read refuses while it is clear.
+  link_->LinkFree = false;
+  struct Release {
+    TRXTX* link;
+    ~Release() { link->LinkFree = true; }
+  } release{link_};
+  return link_->Read(buf, count);
+}
+
+void TLogThread::Execute() {
+  pthread_setname_np(pthread_self(), "LogThread");  // for debuggers
+  try {
+    if (!link_ || !bt_) throw plat::Exception("The data log has no byte channel");
+    // The first answer shows that the converter streams; its bytes may start mid-frame, so they
+    // are neither checked nor stored.
+    const std::int32_t first = ReadHeld(frame_.data(), logframe::kFrameSize);
+    if (StopRequested()) return;
+    if (first == 0) {
+      PostStopped();
+      return;
+    }
+    owner_->HasData = true;
+    while (!StopRequested() && ReadFrame()) {
+    }
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  } catch (...) {
+    Fail("Unknown error");
+  }
+}
+
+bool TLogThread::ReadFrame() {
+  try {
+    const std::int32_t count = ReadHeld(frame_.data(), logframe::kFrameSize);
+    linkLostRecord_.ReadCount = count;
+    if (StopRequested()) return false;
+    if (count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost)
+      return LinkLost(count);
+    if (logframe::FrameValid(frame_))
+      badCrcCount_ = 0;
+    else
+      ++badCrcCount_;
+    if (badCrcCount_ != 0) {
+      // One byte more per bad frame, so a lost frame boundary is found again.
+      std::uint8_t drop = 0;
+      ReadHeld(&drop, 1);
+      return true;
+    }
+  } catch (const plat::bt::EBluetooth&) {
+    // The link itself broke: the same as a frame that never came.
+    if (StopRequested()) return false;
+    return LinkLost(0);
+  }
+  Append(logframe::SampleFromFrame(frame_, owner_->MarkerPressed.load()));
+  return true;
+}
+
+bool TLogThread::LinkLost(std::int32_t readCount) {
+  linkLostRecord_.ReadCount = readCount;
+  bt_->Connected = false;
+  bt_->LogRestartPending = true;
+  PostRecord(linkLostRecord_);
+  for (int i = 0; i < logframe::kGapSamples; ++i) Append(logframe::GapSample());
+  plat::Clock& clock = plat::Runtime::Current().GetClock();
+  auto waiting = [this] {
+    return bt_->LogRunning.load() && !stopRequested_.load() && bt_->LogRestartPending.load();
+  };
+  // The connect code clears the mark without telling anyone: look again now and then.
+  while (waiting()) clock.WaitFor(kLostLinkPollMs, [this] { return stopRequested_.load(); });
+  if (StopRequested()) return false;
+  badCrcCount_ = 0;
+  return true;
+}
+
+bool TLogThread::Append(const logframe::TLogSample& s) {
+  return owner_->Channels().Append(s, stopRequested_);
+}
+
+void TLogThread::PostRecord(TOrlekMessage& record) {
+  if (StopRequested()) return;
+  plat::TThread::Synchronize(this, [this, &record] {
+    // A stop that came while this waited for the UI thread wins.
+    if (StopRequested() || !owner_->Broadcaster) return;
+    owner_->Broadcaster->Broadcast(&record);
+  });
+}
+
+void TLogThread::PostStopped() {
+  stoppedRecord_.Msg = msgStreamStopped;
+  PostRecord(stoppedRecord_);
+}
+
+void TLogThread::Fail(const std::string& text) {
+  if (link_) link_->LinkFree = true;
+  if (StopRequested()) return;
+  errorText_ = text;
+  try {
+    plat::TThread::Synchronize(this, [this] {
+      if (!StopRequested()) plat::ShowMessage(errorText_);
+    });
+    PostStopped();
+  } catch (...) {
+    // The program is closing: nobody is left to tell.
+  }
+}

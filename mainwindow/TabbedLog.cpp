@@ -1,0 +1,230 @@
+// The main window's part of the data log: the streaming button, the live values of message 6 and
+// the log chart's gestures, zoom and scroll.
+
+#include <algorithm>
+#include <string>
+
+#include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "converter/RXTX.h"
+#include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
+#include "mainwindow/TabbedTemplate.h"
+#include "platform/Dialogs.h"
+#include "platform/Format.h"
+
+namespace {
+
+// Full scale of the outputs: 10-bit OUT1 and OUT2, 8-bit AT, all 5 V.
+constexpr double kOutFullScale = 1024.0;
+constexpr double kAtFullScale = 255.0;
+constexpr double kOutVolts = 5.0;
+// The throttle bar is full at 90.0 degrees (tenths of a degree).
+constexpr double kThrottleFullTenths = 900.0;
+constexpr std::int32_t kO2LevelMax = 255;
+// The live angle marker on the output chart spans the chart's volts.
+constexpr double kAngleMarkerTop = 5.5;
+constexpr int kAngleSeriesIndex = 4;
+
+// Settings block entries the output fills compare with.
+constexpr std::size_t kOut1AlphaHyst = 3;
+constexpr std::size_t kOut2Min = 5;
+constexpr std::size_t kOut2AlphaWot = 8;
+constexpr std::int32_t kHalfDegree = 5;
+constexpr int kPresetBmw3Pin = 4;
+constexpr int kPresetFiatStilo = 5;
+constexpr plat::TAlphaColor kOut2Low = 0xFFB3D6A4;
+constexpr plat::TAlphaColor kOut2Mid = 0xFFDF9BAB;
+constexpr plat::TAlphaColor kOut2High = 0xFFEE4040;
+// The log-settings button's resting fill.
+constexpr plat::TAlphaColor kLogSetupRestFrom = 0xFF2E2F30;
+constexpr plat::TAlphaColor kLogSetupRestTo = 0xFF5E5F63;
+
+std::string Volts(std::int32_t counts, double fullScale) {
+  return plat::FloatToStr(plat::RoundHalfEvenTo(counts / fullScale * kOutVolts, 2)) + "V";
+}
+
+void SetFillKind(plat::TRectangle* r, bool solid) {
+  r->Fill().SetKind(solid ? plat::TBrushKind::Solid : plat::TBrushKind::None);
+}
+
+}  // namespace
+
+void TTabbedForm::RegisterLogHandlers() {
+  auto& h = Handlers();
+  h.Add("ChartLogGesture", this, &TTabbedForm::ChartLogGesture);
+  h.Add("ChartLogScroll", this, &TTabbedForm::ChartLogScroll);
+  h.Add("ChartLogUndoZoom", this, &TTabbedForm::ChartLogUndoZoom);
+  h.Add("ChartLogZoom", this, &TTabbedForm::ChartLogZoom);
+  h.Add("LogSetup_rectClick", this, &TTabbedForm::LogSetup_rectClick);
+  h.Add("LogSetup_aniFinish", this, &TTabbedForm::LogSetup_aniFinish);
+  h.Add("LogSetupLayout_aniFinish", this, &TTabbedForm::LogSetupLayout_aniFinish);
+}
+
+void TTabbedForm::BindLogControls() {
+  Bind(LogSetup_rect, "LogSetup_rect");
+  Bind(LogSetup_ani, "LogSetup_ani");
+  Bind(LogSetupRect_ani, "LogSetupRect_ani");
+  Bind(LogSetupLayout_ani, "LogSetupLayout_ani");
+  Bind(ChartO2, "ChartO2");
+  Bind(Log_VScrlBox, "Log_VScrlBox");
+  Bind(LogTop_rect, "LogTop_rect");
+  Bind(Rectangle9, "Rectangle9");
+  Bind(GStart_img, "GStart_img");
+  Bind(GStop_img, "GStop_img");
+  Bind(TPSAngle_numbox, "TPSAngle_numbox");
+  Bind(TracksChart, "TracksChart");
+  Bind(Throttle_rect, "Throttle_rect");
+  Bind(ThrottleMeter_rect, "ThrottleMeter_rect");
+  Bind(Out1Rect, "Out1Rect");
+  Bind(Out2Rect, "Out2Rect");
+  Bind(Out1_lbl, "Out1_lbl");
+  Bind(Out2_lbl, "Out2_lbl");
+  Bind(At_lbl, "At_lbl");
+  Bind(OxMeter_rect, "OxMeter_rect");
+  Bind(OxValue_lbl, "OxValue_lbl");
+  Bind(MafPulsations_nbox, "MafPulsations_nbox");
+  Bind(VFall_rb, "VFall_rb");
+  Bind(ForcedIdleRpm_nbox, "ForcedIdleRpm_nbox");
+  Bind(ForcedIdleTps_nbox, "ForcedIdleTps_nbox");
+  Bind(Fast_nbox, "Fast_nbox");
+  Bind(Fine_nbox, "Fine_nbox");
+}
+
+// Starts or stops streaming by the pictures; the log and this window act on messages 3 and 4.
+void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
+  const bool starting = Start_img->Visible();
+  // A run whose link is being restored can always be stopped; it stops here without a word to
+  // the converter, which is not there.
+  const bool restoring = !starting && BTMethod && BTMethod->LogRestartPending.load();
+  if (!restoring && (!Link || Link->Connected.load() == 0)) {
+    plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
+    return;
+  }
+  if (starting) {
+    BTMethod->LogRunning = true;
+    Start_img->SetVisible(false);
+    Stop_img->SetVisible(true);
+    GStart_img->SetVisible(false);
+    GStop_img->SetVisible(true);
+    BTMethod->LogRestartPending = false;
+    Log->MafPulsations = static_cast<std::int32_t>(MafPulsations_nbox->Value());
+    Log->VFall = VFall_rb->IsChecked();
+    Log->AutoCorrEnabled = DashAutoEnabled_img->Visible();
+    Log->ForcedIdleRpm = static_cast<std::int32_t>(ForcedIdleRpm_nbox->Value());
+    Log->ForcedIdleTps = static_cast<std::int32_t>(ForcedIdleTps_nbox->Value());
+    Log->FastInterval = static_cast<std::int32_t>(Fast_nbox->Value());
+    Log->FineInterval = static_cast<std::int32_t>(Fine_nbox->Value());
+    TStreamStartedMessage started(ComboBoxO2->ItemIndex());
+    Broadcaster->Broadcast(&started);
+    return;
+  }
+  BTMethod->LogRunning = false;
+  Start_img->SetVisible(true);
+  Stop_img->SetVisible(false);
+  GStart_img->SetVisible(true);
+  GStop_img->SetVisible(false);
+  DashEngineTemp_ani->Stop();
+  TOrlekMessage stopped(msgStreamStopped);
+  Broadcaster->Broadcast(&stopped);
+}
+
+void TTabbedForm::ShowLiveData(const TLiveDataMessage& live) {
+  const std::int32_t angle = live.Raw[1], out1 = live.Raw[3], out2 = live.Raw[4], at = live.Raw[5];
+  TPSAngle_numbox->SetValue(plat::RoundHalfEvenTo(angle / 10.0, 1));
+  if (plat::TChartSeries* marker = TracksChart->Series(kAngleSeriesIndex)) {
+    const double a = TPSAngle_numbox->Value();
+    marker->Clear();
+    marker->AddXY(a, 0, "", plat::clTeeColor);
+    marker->AddXY(a, kAngleMarkerTop, "", plat::clTeeColor);
+  }
+  const float barHeight = static_cast<float>(Throttle_rect->Height() / kThrottleFullTenths * angle);
+  ThrottleMeter_rect->SetHeight(barHeight);
+  ThrottleMeter_rect->SetY(Throttle_rect->Height() - ThrottleMeter_rect->Height());
+  Out1_lbl->SetText(Volts(out1, kOutFullScale));
+  Out2_lbl->SetText(Volts(out2, kOutFullScale));
+
+  const int preset = SettingsCombo->ItemIndex();
+  if (preset == kPresetBmw3Pin) {
+    SetFillKind(Out1Rect, true);
+    SetFillKind(Out2Rect, false);
+  } else if (preset == kPresetFiatStilo) {
+    SetFillKind(Out1Rect, true);
+    SetFillKind(Out2Rect, true);
+    Out2Rect->Fill().SetColor(kOut2Mid);
+  } else {
+    const std::int32_t hyst = Table->Tab.Get(kOut1AlphaHyst);
+    const std::int32_t out2Min = Table->Tab.Get(kOut2Min);
+    const std::int32_t out2Wot = Table->Tab.Get(kOut2AlphaWot);
+    SetFillKind(Out1Rect, angle <= hyst + kHalfDegree);
+    if (out2 > 0) {
+      SetFillKind(Out2Rect, true);
+      Out2Rect->Fill().SetColor(out2 < out2Min ? kOut2Low : angle < out2Wot ? kOut2Mid : kOut2High);
+    } else {
+      SetFillKind(Out2Rect, false);
+    }
+  }
+  At_lbl->SetText(Volts(at, kAtFullScale));
+
+  const std::int32_t level = std::clamp(live.O2Level, 0, kO2LevelMax);
+  OxMeter_rect->SetWidth(OxBase_rect->Width() / kO2LevelMax * static_cast<float>(level));
+  OxMeter_rect->Fill().SetColor(live.O2Colour);
+  OxValue_lbl->SetText(live.O2Text);
+}
+
+void TTabbedForm::ChartLogGesture(plat::TComponent* /*sender*/, const plat::TGestureEventInfo& info,
+                                  bool& handled) {
+  if (info.GestureID == plat::igiDoubleTap) {
+    if (Log) Log->ChartDoubleTap();
+    handled = true;
+  } else if (info.GestureID == plat::igiLongTap) {
+    const bool show = !LogTop_rect->Visible();
+    for (plat::TControl* bar :
+         {static_cast<plat::TControl*>(LogTop_rect), static_cast<plat::TControl*>(Rectangle18),
+          static_cast<plat::TControl*>(Rectangle9)})
+      bar->SetVisible(show);
+    handled = true;
+  }
+}
+
+// The O2 curve keeps the log chart's time span after every scroll and zoom.
+void TTabbedForm::ChartLogScroll(plat::TComponent* /*sender*/) {
+  const plat::TChartAxis& time = ChartLog->BottomAxis();
+  ChartO2->BottomAxis().SetMinMax(time.Minimum(), time.Maximum());
+}
+
+void TTabbedForm::ChartLogUndoZoom(plat::TComponent* sender) {
+  ChartLogScroll(sender);
+}
+
+void TTabbedForm::ChartLogZoom(plat::TComponent* sender) {
+  ChartLogScroll(sender);
+}
+
+// ---- log-settings panel
+
+void TTabbedForm::LogSetup_rectClick(plat::TComponent* /*sender*/) {
+  LogSetup_ani->Start();
+}
+
+void TTabbedForm::LogSetup_aniFinish(plat::TComponent* /*sender*/) {
+  LogSetup_ani->Stop();
+  if (LogSetup_layt->Visible()) {
+    LogSetupLayout_ani->SetStartValue(1.0);
+    LogSetupLayout_ani->SetStopValue(0.0);
+    LogSetupLayout_ani->Start();
+    return;
+  }
+  LogSetupRect_ani->Start();
+  LogSetup_layt->SetVisible(true);
+  LogSetupLayout_ani->SetStartValue(0.0);
+  LogSetupLayout_ani->SetStopValue(1.0);
+  LogSetupLayout_ani->Start();
+}
+
+void TTabbedForm::LogSetupLayout_aniFinish(plat::TComponent* /*sender*/) {
+  LogSetupLayout_ani->Stop();
+  if (LogSetupLayout_ani->StopValue() != 0.0) return;
+  LogSetup_layt->SetVisible(false);
+  LogSetupRect_ani->Stop();
+  LogSetup_rect->Fill().SetGradient(plat::TGradient::Linear(kLogSetupRestFrom, kLogSetupRestTo));
+}

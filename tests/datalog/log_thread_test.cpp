@@ -1,0 +1,281 @@
+#include <algorithm>
+#include <string>
+
+#include "datalog/LogFixture.h"
+
+namespace {
+
+using logtest::LogOnLink;
+
+// Bad frames, each after the first followed by one filler byte: every read after the first (which
+// is dropped unchecked) and each bad one stays on a frame boundary, so no read can find a
+// matching check byte by chance.
+emu::Bytes BadFrameWithFiller(std::int64_t k) {
+  emu::Bytes f = logtest::IndexedFrame(k);
+  f.back() ^= 0xFF;
+  if (k > 0) f.push_back(0);
+  return f;
+}
+
+bool HasWord(const std::vector<std::string>& words, const std::string& w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+// The samples from index `from` on are gap samples: marker 50, everything else 0.
+void ExpectGap(const TChannelData& d, std::size_t from, std::size_t count) {
+  ASSERT_GE(d.C[1].size(), from + count);
+  for (std::size_t i = from; i < from + count; ++i) {
+    for (std::size_t r = 0; r < d.R.size(); ++r) EXPECT_EQ(d.R[r][i], 0) << "R" << r << " " << i;
+    for (std::size_t c = 0; c < d.C.size(); ++c)
+      EXPECT_EQ(d.C[c][i], c == 1 ? 50 : 0) << "C" << c << " " << i;
+  }
+}
+
+TEST_F(LogOnLink, StartSendsTheStreamWordAndRecordsFromTheSecondFrame) {
+  Start();
+  RunFor(1000);
+  EXPECT_TRUE(HasWord(conv->Words(), "fiusfiul"));
+  const std::vector<std::int32_t> angles = Angles();
+  ASSERT_GT(angles.size(), 20u);
+  for (std::size_t i = 0; i < angles.size(); ++i) EXPECT_EQ(angles[i], i + 1);
+  EXPECT_TRUE(log->HasData);
+  const TChannelData d = Data();
+  for (const auto& c : d.C) EXPECT_EQ(c.size(), angles.size());
+  for (const auto& r : d.R) EXPECT_EQ(r.size(), angles.size());
+}
+
+TEST_F(LogOnLink, FramesTakenWhileTheMarkerIsHeldAreMarked) {
+  Start();
+  RunFor(300);
+  log->MarkerPressed = true;
+  RunFor(300);
+  log->MarkerPressed = false;
+  RunFor(300);
+  const std::vector<std::int32_t> marks = Data().C[1];
+  ASSERT_FALSE(marks.empty());
+  EXPECT_EQ(marks.front(), 0);
+  EXPECT_EQ(marks.back(), 0);
+  EXPECT_GE(std::count(marks.begin(), marks.end(), 100), 10);
+  EXPECT_EQ(std::count(marks.begin(), marks.end(), 0) + std::count(marks.begin(), marks.end(), 100),
+            static_cast<std::ptrdiff_t>(marks.size()));
+}
+
+TEST_F(LogOnLink, StopIsNotALostLink) {
+  Start();
+  RunFor(600);
+  Stop();
+  const std::size_t stored = Angles().size();
+  RunUntil([this] { return ThreadEnded(); }, 3000);
+  RunFor(3000);
+  EXPECT_EQ(recorder->Count(msgLinkLost), 0);
+  EXPECT_EQ(recorder->Count(msgStreamStopped), 1);  // the test's own
+  EXPECT_EQ(Angles().size(), stored);
+  const TChannelData d = Data();
+  EXPECT_EQ(std::count(d.C[1].begin(), d.C[1].end(), 50), 0);
+  EXPECT_EQ(conv->Words().back(), "fius");
+  EXPECT_TRUE(bt->Connected);
+  EXPECT_FALSE(bt->LogRestartPending);
+}
+
+TEST_F(LogOnLink, BadFrameConsumesTwentyBytesAndTheReaderFindsItsWayBack) {
+  emu::Faults f;
+  f.corruptFrom = 3;
+  conv->SetFaults(f);
+  Start();
+  RunFor(1500);
+  const std::vector<std::int32_t> angles = Angles();
+  // Frame 3 is dropped with one byte of frame 4; each misaligned read moves one byte further,
+  // so after 19 reads (20 frames) the reader stands on a frame boundary again.
+  ASSERT_GT(angles.size(), 10u);
+  EXPECT_EQ(angles[0], 1);
+  EXPECT_EQ(angles[1], 2);
+  EXPECT_EQ(angles[2], 23);
+  for (std::size_t i = 3; i < angles.size(); ++i) EXPECT_EQ(angles[i], angles[i - 1] + 1);
+  EXPECT_EQ(log->Thread()->BadCrcCount(), 0);
+  EXPECT_EQ(recorder->Count(msgLinkLost), 0);
+}
+
+TEST_F(LogOnLink, TwoHundredBadFramesInARowEndAsALostLink) {
+  conv->SetFrameSource(BadFrameWithFiller);
+  Start();
+  RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() == 6; });
+  EXPECT_EQ(log->Thread()->BadCrcCount(), 200);
+  EXPECT_FALSE(bt->Connected);
+  EXPECT_TRUE(bt->LogRestartPending);
+  EXPECT_EQ(recorder->seen.back().readCount, 19);  // a whole frame, its check byte not looked at
+  ExpectGap(Data(), 0, 6);
+  EXPECT_EQ(Angles().size(), 6u);
+
+  // What the connect code does once it has the converter again: the count starts over.
+  conv->SetFrameSource(logtest::IndexedFrame);
+  bt->LogRestartPending = false;
+  RunUntil([this] { return Angles().size() > 20; });
+  EXPECT_EQ(log->Thread()->BadCrcCount(), 0);
+  EXPECT_EQ(Data().C[1][6], 0);
+}
+
+struct LostCase {
+  const char* name;
+  emu::Faults faults;
+  std::int32_t readCount;
+};
+
+emu::Faults SilentFrom10() {
+  emu::Faults f;
+  f.silentFrom = 10;
+  return f;
+}
+
+emu::Faults CutAt10ThenSilent() {
+  emu::Faults f;
+  f.cutFrame = 10;
+  f.cutBytes = 7;
+  f.silentFrom = 11;
+  return f;
+}
+
+class LostRead : public LogOnLink, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(LostRead, EndsAsLostLinkWithSixGapSamples) {
+  conv->SetFaults(GetParam().faults);
+  Start();
+  RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() >= 15; });
+  const std::vector<std::int32_t> angles = Angles();
+  EXPECT_EQ(recorder->seen.back().readCount, GetParam().readCount);
+  EXPECT_FALSE(bt->Connected);
+  EXPECT_TRUE(bt->LogRestartPending);
+  ASSERT_EQ(angles.size(), 9u + 6u);  // frames 1..9, then the gap
+  ExpectGap(Data(), 9, 6);
+  // Nothing more is recorded while the link is being restored.
+  RunFor(5000);
+  EXPECT_EQ(Angles().size(), angles.size());
+  EXPECT_EQ(recorder->Count(msgLinkLost), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortOrSilent, LostRead,
+                         ::testing::Values(LostCase{"silent", SilentFrom10(), 0},
+                                           LostCase{"cut", CutAt10ThenSilent(), 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogOnLink, StopWhileTheLinkIsRestoredEndsTheThreadAtOnce) {
+  emu::Faults f;
+  f.silentFrom = 5;
+  conv->SetFaults(f);
+  Start();
+  RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() == 10; });
+  const std::size_t stored = Angles().size();
+  const auto words = conv->Words().size();
+  Stop();
+  RunUntil([this] { return ThreadEnded(); }, 100);
+  EXPECT_EQ(Angles().size(), stored);
+  EXPECT_EQ(conv->Words().size(), words);  // no stop word for a converter that is not there
+  EXPECT_EQ(recorder->Count(msgLinkLost), 1);
+}
+
+TEST_F(LogOnLink, SilentConverterAtTheStartStopsStreamingWithoutSamples) {
+  emu::Faults f;
+  f.silentAfter = {"fiusfiul"};
+  conv->SetFaults(f);
+  Start();
+  RunUntil([this] { return recorder->Count(msgStreamStopped) == 1; }, 10000);
+  RunUntil([this] { return ThreadEnded(); }, 1000);
+  EXPECT_FALSE(log->HasData);
+  EXPECT_TRUE(log->Stopped);
+  EXPECT_TRUE(Angles().empty());
+  EXPECT_EQ(conv->Words().back(), "fius");
+  EXPECT_EQ(recorder->Count(msgLinkLost), 0);
+}
+
+TEST_F(LogOnLink, LinkThatDropsIsRestoredLikeASilentOne) {
+  emu::Faults f;
+  f.dropAtFrame = 8;
+  conv->SetFaults(f);
+  Start();
+  RunUntil([this] { return recorder->Count(msgLinkLost) == 1; });
+  EXPECT_TRUE(bt->LogRestartPending);
+  EXPECT_EQ(Messages().size(), 0u);
+  EXPECT_EQ(recorder->Count(msgStreamStopped), 0);
+}
+
+TEST_F(LogOnLink, ErrorOfTheFirstReadIsShownAndStopsStreaming) {
+  Start();
+  bt->Socket.load()->Close();  // wakes the thread's first read with an error
+  RunUntil([this] { return recorder->Count(msgStreamStopped) == 1; }, 5000);
+  RunUntil([this] { return ThreadEnded(); }, 1000);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Socket is closed"});
+  EXPECT_TRUE(log->Stopped);
+  EXPECT_TRUE(link->LinkFree);
+  EXPECT_EQ(recorder->Count(msgLinkLost), 0);
+}
+
+TEST_F(LogOnLink, LiveValuesComeEvery100msFromStoredFramesOnly) {
+  log->InitCharts(nullptr, nullptr, table, nullptr);
+  Start();
+  RunFor(1000);
+  const int live = recorder->Count(msgLiveData);
+  EXPECT_GE(live, 9);
+  EXPECT_LE(live, 10);
+  for (const auto& r : recorder->seen) {
+    if (r.id == msgLiveData) {
+      EXPECT_GE(r.angle, 1);  // frame 0 is never stored
+    }
+  }
+}
+
+TEST_F(LogOnLink, NoLiveValuesWhileTheLinkIsRestored) {
+  log->InitCharts(nullptr, nullptr, table, nullptr);
+  emu::Faults f;
+  f.silentFrom = 10;
+  conv->SetFaults(f);
+  Start();
+  RunUntil([this] { return recorder->Count(msgLinkLost) == 1; });
+  RunFor(100);
+  const int live = recorder->Count(msgLiveData);
+  RunFor(2000);
+  EXPECT_EQ(recorder->Count(msgLiveData), live);
+}
+
+TEST_F(LogOnLink, StartThatCannotReachTheConverterRevertsWithAMessage) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"link busy", [this] { link->Claim(); }, std::string(TRXTX::kBusyText)},
+      {"no socket", [this] { bt->Socket.store(nullptr); }, "Socket is not connected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rt.Headless().Messages();
+    recorder->seen.clear();
+    bt->LogRunning = true;
+    c.prepare();
+    Start();
+    EXPECT_EQ(recorder->Ids(), (std::vector<std::int32_t>{msgStreamStarted, msgStreamStopped}));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), c.message);
+    EXPECT_FALSE(bt->LogRunning);
+    EXPECT_TRUE(log->Stopped);
+    EXPECT_FALSE(log->Recording);
+    EXPECT_FALSE(log->ThreadAlive());
+    link->Unclaim();
+  }
+}
+
+TEST_F(LogOnLink, NewStartWaitsForTheLastRunAndCountsBadFramesAfresh) {
+  conv->SetFrameSource(BadFrameWithFiller);
+  Start();
+  RunFor(1000);
+  ASSERT_GT(log->Thread()->BadCrcCount(), 0);
+  Stop();
+  conv->SetFrameSource(logtest::IndexedFrame);
+  bt->LogRunning = true;
+  Start();  // the last run's thread may still be in its read
+  EXPECT_EQ(log->Thread()->BadCrcCount(), 0);
+  RunFor(1000);
+  EXPECT_GT(Angles().size(), 20u);
+  EXPECT_EQ(recorder->Count(msgLinkLost), 0);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// Streaming from the window: the start and stop button, the live values of message 6, the log
+// charts after a stop, and a run that goes on after its link was lost and found again.
+
+#include <algorithm>
+
+#include "datalog/LogThread.h"
+#include "tests/mainwindow/WindowFixture.h"
+
+namespace {
+
+using mwtest::WindowTest;
+
+bool Has(const std::vector<std::string>& words, const std::string& w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+class StreamingTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Show();
+    rt.Headless().ClearMessages();
+  }
+
+  // The search, the identify and the first read, as a user gets there.
+  void Connect() {
+    form->MTabControl->SetTabIndex(0);
+    Tap(form->BTTabSel_rect);
+    RunUntil([this] { return !form->TimerBT->Enabled(); });
+    RunUntil([this] { return form->MsgText->Text() == "OK"; });
+    RunUntil([this] { return !form->ToastAnimation->Running(); });
+    ASSERT_EQ(form->Link->Connected.load(), 1);
+    rt.Headless().ClearMessages();
+  }
+
+  void Click() { form->StartStop_rectClick(form->StartStop_rect); }
+  // Streams until the converter falls silent at frame silentFrom and the link counts as lost;
+  // the search that follows finds nobody.
+  void StreamUntilTheLinkIsLost(std::int64_t silentFrom) {
+    Connect();
+    converter->SetIdentifyReply({});
+    emu::Faults f;
+    f.silentFrom = silentFrom;
+    converter->SetFaults(f);
+    Click();
+    RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
+  }
+  void RunFor(std::int64_t ms) { rt.Loop().RunFor(ms); }
+  std::size_t Samples() { return form->Log->Channels().Size(0); }
+  plat::TChartSeries* LogSeries(int i) { return form->ChartLog->Series(i); }
+};
+
+TEST_F(StreamingTest, StartCopiesTheLogSettingsAndStartsARun) {
+  Connect();
+  form->ForcedIdleRpm_nbox->SetValueType(plat::TNumValueType::Float);
+  form->ForcedIdleRpm_nbox->SetValue(1500.9);
+  form->ForcedIdleTps_nbox->SetValue(3);
+  form->MafPulsations_nbox->SetValue(12);
+  form->Fast_nbox->SetValue(5);
+  form->Fine_nbox->SetValue(6);
+  form->VFall_rb->SetIsChecked(true);
+  form->ComboBoxO2->SetItemIndex(2);
+  Click();
+  TOrlekLog& log = *form->Log;
+  EXPECT_EQ(log.ForcedIdleRpm, 1500);
+  EXPECT_EQ(log.ForcedIdleTps, 3);
+  EXPECT_EQ(log.MafPulsations, 12);
+  EXPECT_EQ(log.FastInterval, 5);
+  EXPECT_EQ(log.FineInterval, 6);
+  EXPECT_TRUE(log.VFall);
+  EXPECT_FALSE(log.AutoCorrEnabled);
+  EXPECT_EQ(log.StartParam, 2);
+  EXPECT_TRUE(log.Recording);
+  EXPECT_FALSE(form->Start_img->Visible());
+  EXPECT_TRUE(form->Stop_img->Visible());
+  EXPECT_TRUE(form->GStop_img->Visible());
+  EXPECT_TRUE(form->BTMethod->LogRunning);
+  EXPECT_FALSE(form->ReadTab_rect->Enabled());
+  EXPECT_TRUE(Has(converter->Words(), "fiusfiul"));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(StreamingTest, SecondClickStopsAndPlotsTheRun) {
+  Connect();
+  Click();
+  RunUntil([this] { return Samples() > 300; });
+  Click();
+  EXPECT_TRUE(form->Start_img->Visible());
+  EXPECT_FALSE(form->Stop_img->Visible());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_EQ(converter->Words().back(), "fius");
+  EXPECT_FALSE(form->Log->Recording);
+  EXPECT_GT(LogSeries(2)->Count(), 100);  // "Converter"
+  EXPECT_TRUE(form->ReadTab_rect->Enabled());
+  RunUntil([this] { return !form->Log->ThreadAlive(); }, 3000);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(StreamingTest, ClickWithoutAConverterOnlySaysSo) {
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Converter is not connected"});
+  EXPECT_TRUE(form->Start_img->Visible());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_FALSE(form->Log->Recording);
+}
+
+TEST_F(StreamingTest, LiveValuesMoveTheDashboard) {
+  Connect();
+  Click();
+  RunFor(300);
+  const double angle = form->TPSAngle_numbox->Value();
+  const std::string out1 = form->Out1_lbl->Text();
+  RunFor(1000);
+  EXPECT_NE(form->TPSAngle_numbox->Value(), angle);
+  EXPECT_NE(form->Out1_lbl->Text(), out1);
+  EXPECT_GT(form->ThrottleMeter_rect->Height(), 0);
+}
+
+TEST_F(StreamingTest, LiveMessageShowsAngleVoltsAndTheO2Gauge) {
+  form->SettingsCombo->SetItemIndex(4);
+  TLiveDataMessage live;
+  live.Raw = {0, 455, 0, 512, 1023, 255, 0, 1};
+  live.O2Level = 300;
+  live.O2Colour = 0xFFFF0000;
+  live.O2Text = "0.9V";
+  form->Dispatch(live);
+  EXPECT_DOUBLE_EQ(form->TPSAngle_numbox->Value(), 45.5);
+  EXPECT_EQ(form->Out1_lbl->Text(), "2.5V");
+  EXPECT_EQ(form->Out2_lbl->Text(), "5V");  // 4.995 V to two decimals
+  EXPECT_EQ(form->At_lbl->Text(), "5V");
+  EXPECT_FLOAT_EQ(form->OxMeter_rect->Width(), form->OxBase_rect->Width());
+  EXPECT_EQ(form->OxMeter_rect->Fill().Color(), 0xFFFF0000);
+  EXPECT_EQ(form->OxValue_lbl->Text(), "0.9V");
+  EXPECT_FLOAT_EQ(form->ThrottleMeter_rect->Height(), form->Throttle_rect->Height() / 900 * 455);
+  EXPECT_FLOAT_EQ(form->ThrottleMeter_rect->Position().Y,
+                  form->Throttle_rect->Height() - form->ThrottleMeter_rect->Height());
+  // Item 4 of the presets: OUT1 filled, OUT2 not, whatever the values.
+  EXPECT_EQ(form->Out1Rect->Fill().Kind(), plat::TBrushKind::Solid);
+  EXPECT_EQ(form->Out2Rect->Fill().Kind(), plat::TBrushKind::None);
+}
+
+TEST_F(StreamingTest, RunGoesOnAfterTheLinkIsLostAndFoundAgain) {
+  Connect();
+  emu::Faults f;
+  f.silentFrom = 100;
+  converter->SetFaults(f);
+  Click();
+  RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
+  const std::vector<std::string> before = converter->Words();
+  const auto reads = std::count(before.begin(), before.end(), std::string("fiusfiur"));
+  const auto starts = std::count(before.begin(), before.end(), std::string("fiusfiul"));
+  RunUntil([this] { return !form->BTMethod->LogRestartPending.load(); });
+  RunUntil([this] { return Samples() > 300; });
+  const std::vector<std::string> words = converter->Words();
+  EXPECT_EQ(std::count(words.begin(), words.end(), std::string("fiusfiul")), starts + 1);
+  EXPECT_EQ(std::count(words.begin(), words.end(), std::string("fiusfiur")), reads);
+  EXPECT_EQ(form->Link->Connected.load(), 1);
+  EXPECT_TRUE(form->Stop_img->Visible());
+  const TChannelData d = form->Log->Channels().Snapshot();
+  EXPECT_EQ(std::count(d.C[1].begin(), d.C[1].end(), 50), 6);
+  // Recording goes on after the gap.
+  const auto gapEnd = std::find(d.C[1].begin(), d.C[1].end(), 50) - d.C[1].begin() + 6;
+  EXPECT_GT(static_cast<std::ptrdiff_t>(d.C[1].size()), gapEnd + 100);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(StreamingTest, LostLinkClosesTheOldSocketThoughItsFlagIsAlreadyClear) {
+  Connect();
+  auto socket = form->BTMethod->Socket.load();
+  ASSERT_TRUE(socket && socket->Connected());
+  converter->SetIdentifyReply({});    // the new search finds nobody
+  form->BTMethod->Connected = false;  // as the log thread leaves it
+  TLinkLostMessage lost(0);
+  form->Broadcaster->Broadcast(&lost);
+  EXPECT_FALSE(socket->Connected());
+  EXPECT_TRUE(form->BTMethod->SearchAlive());
+}
+
+TEST_F(StreamingTest, StopWhileTheLinkIsRestoredStopsTheRunHere) {
+  StreamUntilTheLinkIsLost(200);
+  RunUntil([this] { return Samples() > 200; });
+  Click();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(form->Start_img->Visible());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_FALSE(form->Log->Recording);
+  RunUntil([this] { return !form->Log->ThreadAlive(); }, 200);
+  EXPECT_GT(LogSeries(2)->Count(), 0);
+}
+
+TEST_F(StreamingTest, ClosingWhileStreamingStopsTheRunFirst) {
+  Connect();
+  Click();
+  RunFor(500);
+  form->Close();
+  EXPECT_FALSE(form->Log->ThreadAlive());
+  EXPECT_TRUE(Has(converter->Words(), "fius"));
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+}
+
+TEST_F(StreamingTest, ClosingWhileTheLinkIsRestoredStopsTheRunToo) {
+  StreamUntilTheLinkIsLost(50);
+  form->Close();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(form->Log->ThreadAlive());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_FALSE(form->BTMethod->SearchAlive());
+}
+
+TEST_F(StreamingTest, LongTapTogglesTheBarsAroundTheLogChart) {
+  plat::TGestureEventInfo info;
+  info.GestureID = plat::igiLongTap;
+  bool handled = false;
+  form->ChartLogGesture(form->ChartLog, info, handled);
+  EXPECT_FALSE(form->LogTop_rect->Visible());
+  EXPECT_FALSE(form->Rectangle18->Visible());
+  EXPECT_FALSE(form->Rectangle9->Visible());
+  form->ChartLogGesture(form->ChartLog, info, handled);
+  EXPECT_TRUE(form->LogTop_rect->Visible());
+  EXPECT_TRUE(form->Rectangle18->Visible());
+  EXPECT_TRUE(form->Rectangle9->Visible());
+}
+
+TEST_F(StreamingTest, ZoomOnTheLogChartSetsTheO2ChartsTime) {
+  form->ChartLog->SetBounds(0, 0, 394, 300);
+  form->ChartLog->BottomAxis().SetMinMax(0, 0.001);
+  form->ChartLog->ZoomRect({100, 50, 200, 150});
+  EXPECT_DOUBLE_EQ(form->ChartO2->BottomAxis().Minimum(), form->ChartLog->BottomAxis().Minimum());
+  EXPECT_DOUBLE_EQ(form->ChartO2->BottomAxis().Maximum(), form->ChartLog->BottomAxis().Maximum());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StreamingTest, LogSetupButtonOpensAndClosesThePanelOncePerAnimation) {
+  form->LogSetup_rectClick(form->LogSetup_rect);
+  form->LogSetup_rectClick(form->LogSetup_rect);  // a second click restarts the animation
+  RunUntil(
+      [this] { return !form->LogSetup_ani->Running() && !form->LogSetupLayout_ani->Running(); });
+  EXPECT_TRUE(form->LogSetup_layt->Visible());
+  EXPECT_FLOAT_EQ(form->LogSetup_layt->Opacity(), 1);
+  EXPECT_TRUE(form->LogSetupRect_ani->Running());
+  form->LogSetup_rectClick(form->LogSetup_rect);
+  RunUntil(
+      [this] { return !form->LogSetup_ani->Running() && !form->LogSetupLayout_ani->Running(); });
+  EXPECT_FALSE(form->LogSetup_layt->Visible());
+  EXPECT_FALSE(form->LogSetupRect_ani->Running());
+  EXPECT_EQ(form->LogSetup_rect->Fill().Kind(), plat::TBrushKind::Gradient);
+}
+
+}  // namespace
