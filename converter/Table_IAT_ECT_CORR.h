@@ -51,10 +51,12 @@ class Table : public plat::TComponent {
   // any other index does nothing.
   void ApplyPresetItem(int item);
 
-  // Reads the block from the converter into Tab, on the calling (UI) thread.
-  void ReadFromConverter();
-  // Starts the verified write of Tab on a thread of its own and returns at once.
-  void WriteToConverter();
+  // Reads the block from the converter into Tab, on the calling (UI) thread. False when it was
+  // refused or failed (Tab unchanged).
+  bool ReadFromConverter();
+  // Starts the verified write of Tab on a thread of its own and returns at once. False when it
+  // was refused.
+  bool WriteToConverter();
   // A settings writer started by WriteToConverter has not ended yet.
   bool WriteRunning() const { return writeRunning_.load(); }
   // Until the running settings writer has ended; serves the UI loop meanwhile on the UI thread.
@@ -77,6 +79,8 @@ class Table : public plat::TComponent {
 
   // Takes the MAF settings from their number boxes before a live send.
   void ControlsToSettings();
+  // Clears the learned values and marks of the curve cells first..last.
+  void ClearTrained(int first, int last);
 
  private:
   friend class TWriteTabToConverterThread;

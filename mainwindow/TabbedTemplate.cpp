@@ -93,6 +93,7 @@ void TTabbedForm::RegisterHandlers() {
   h.Add("StartStop_rectClick", this, &TTabbedForm::StartStop_rectClick);
   h.Add("About_ImageButtonClick", this, &TTabbedForm::About_ImageButtonClick);
   h.Add("About_BitAniFinish", this, &TTabbedForm::About_BitAniFinish);
+  RegisterSettingsHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -169,6 +170,7 @@ void TTabbedForm::BindControls() {
   Bind(BtAniIndicator, "BtAniIndicator");
   Bind(BtTime_lbl, "BtTime_lbl");
   Bind(BtAniRect, "BtAniRect");
+  BindSettingsControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -622,17 +624,21 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
     case 0:
     case 2:
       (sender->Tag == 0 ? ReadTab_ani : DashReadTab_ani)->Stop();
-      Table->ReadFromConverter();
-      Table->BackupTab();
-      SettingsCombo->SetItemIndex(0);
+      // A refused or failed read keeps the user's own values and the preset shown.
+      if (Table->ReadFromConverter()) {
+        Table->BackupTab();
+        ShowOutputSettings();
+        SettingsCombo->SetItemIndex(0);
+      }
       if (sender->Tag == 2) ShowBusy(false);
       break;
     case 1:
     case 3:
       (sender->Tag == 1 ? WriteTab_ani : DashWriteTab_ani)->Stop();
-      Table->WriteToConverter();
-      Table->BackupTab();
-      SettingsCombo->SetItemIndex(0);
+      if (Table->WriteToConverter()) {
+        Table->BackupTab();
+        SettingsCombo->SetItemIndex(0);
+      }
       break;
     case 4:
       DashEngineTemp_ani->Stop();

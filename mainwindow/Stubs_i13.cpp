@@ -1,0 +1,6 @@
+// Stand-ins until the language texts land.
+#include <string>
+
+#include "mainwindow/Language.h"
+
+std::string DefaultsText;
