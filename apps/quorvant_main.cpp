@@ -2,7 +2,9 @@
 //
 // Developer aid for the scripted run under Xvfb (which has no window manager to close a window):
 // with QUORVANT_SCREENSHOTS set to a folder, F12 saves the window as <folder>/NN-page<P>.png (NN
-// counts up, P is the page shown) and F11 closes the window as its close button would.
+// counts up, P is the page shown) and F11 closes the window as its close button would. When the
+// program ends, the commands the in-process emulated converter received are listed in
+// <folder>/emulator-commands.txt, one "word payload-length" line each, for the script to check.
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -11,10 +13,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "emulator/BluetoothPeer.h"
+#include "emulator/Converter.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
@@ -63,7 +67,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Serves the device of QUORVANT_BLUETOOTH=emulator; other backends never ask for it.
-  emu::RegisterBluetoothEmulator();
+  auto converter = std::make_shared<emu::Converter>();
+  emu::RegisterBluetoothEmulator(converter);
 
   plat::qt::App app(argc, argv);
   std::unique_ptr<TTabbedForm> form;
@@ -89,5 +94,10 @@ int main(int argc, char** argv) {
     view.reset();
     form.reset();
   });
+  if (const char* dir = std::getenv("QUORVANT_SCREENSHOTS"); dir && *dir) {
+    std::ofstream out(std::filesystem::path(dir) / "emulator-commands.txt");
+    for (const emu::Command& c : converter->Commands())
+      out << (c.word.empty() ? "-" : c.word) << ' ' << c.payload.size() << '\n';
+  }
   return 0;
 }

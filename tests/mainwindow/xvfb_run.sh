@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(realpath "${1:-$root/build/quorvant}")
 out=$(realpath -m "${2:-$root/tests/screenshots}")
 mkdir -p "$out"
-rm -f "$out"/*.png
+rm -f "$out"/*.png "$out"/emulator-commands.txt
 
 display=""
 for n in $(seq 91 160); do
@@ -69,6 +69,13 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- settings editing: the dashboard shows the converter's settings after the first read (04);
+# a tap on "+" steps the checked setting (the angle offset) and sends the block once.
+plus_x=354 plus_y=296
+xdotool mousemove --window "$win" $plus_x $plus_y click 1; sleep 0.8
+shot                   # 09: the angle offset's caption one tenth of a degree higher
+extra_shots=1
+
 xdotool key --window "$win" F11
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
@@ -77,4 +84,6 @@ status=$?
 app=""
 count=$(ls "$out"/*.png 2>/dev/null | wc -l)
 echo "screenshots: $count in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq 8 ]
+[ "$status" -eq 0 ] && [ "$count" -eq $((8 + extra_shots)) ] || exit 1
+blocks=$(grep -c '^fiub 34$' "$out/emulator-commands.txt" || true)
+[ "$blocks" -eq 1 ] || { echo "the converter got $blocks settings blocks, not 1" >&2; exit 1; }
