@@ -2,6 +2,8 @@
 // auto-repeat on the virtual clock, presets, the service gestures, and the read and write
 // buttons' handling of refusals.
 
+#include <cstdlib>
+
 #include "converter/Presets.h"
 #include "tests/mainwindow/SettingsFixture.h"
 
@@ -82,6 +84,53 @@ TEST_F(SettingsTest, TrackChartDrawsTheOutputsInAngleOrder) {
   EXPECT_EQ(form->TracksChart->Series(2)->Count(), 3);
   EXPECT_DOUBLE_EQ(form->TracksChart->Series(2)->XValue(0), 60);
   EXPECT_EQ(form->TracksChart->Series(4)->Count(), 0);  // the live angle is not drawn here
+}
+
+TEST_F(SettingsTest, EachRadioButtonStepsItsOwnSetting) {
+  const cmd::TSettingsValues start = {500, 500, 100, 300, 500, 500, 500, 100, 300,
+                                      600, 500, 100, 100, 100, 600, 0,   0};
+  const std::pair<plat::TRadioButton*, std::size_t> buttons[] = {
+      {form->RbAlpha, 16},         {form->Alpha2RB, 7},     {form->RB_AT_AlphaMin, 13},
+      {form->RB_AT_AlphaMax, 14},  {form->RB_AlphaWot, 8},  {form->RbHyst2, 3},
+      {form->Rb_Out1_AlphaMin, 2}, {form->RB_OUT1_MIN, 0},  {form->RB_OUT1, 1},
+      {form->RB_OUT2_MaxAlpha, 9}, {form->RB_OUT_WOT_K, 6}, {form->RB_AT_MIN, 11},
+      {form->RB_AT, 12},           {form->Track1MaxRB, 4},  {form->Track2MaxRB, 10},
+      {form->Track2MinRB, 5}};
+  for (const auto& [rb, index] : buttons) {
+    for (plat::TComponent* button : {static_cast<plat::TComponent*>(form->PlusBtn),
+                                     static_cast<plat::TComponent*>(form->MinusBtn)}) {
+      SetTab(start);
+      rb->SetIsChecked(true);
+      form->MinusBtnClick(button);
+      cmd::TSettingsValues want = start;
+      want[index] = static_cast<std::int16_t>(want[index] + (button->Tag == 1 ? 1 : -1));
+      EXPECT_EQ(Tab(), want) << rb->Name() << (button->Tag == 1 ? " plus" : " minus");
+    }
+  }
+}
+
+TEST_F(SettingsTest, ButtonWithAnotherTagStepsNothingButStillRedraws) {
+  SetTab(kSample);
+  form->RB_OUT1->SetText("");
+  plat::TComponent other(nullptr);
+  other.Tag = 2;
+  form->MinusBtnClick(&other);
+  EXPECT_EQ(Tab(), kSample);
+  EXPECT_EQ(form->RB_OUT1->Text(), "hyst=4.883V");
+}
+
+TEST_F(SettingsTest, CaptionsUseTheUsersDecimalSeparator) {
+  const char* old = std::getenv("LC_ALL");
+  const std::string saved = old ? old : "";
+  setenv("LC_ALL", "ru_RU.UTF-8", 1);
+  SetTab(kSample);
+  form->ShowOutputSettings();
+  if (old)
+    setenv("LC_ALL", saved.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+  EXPECT_EQ(form->RB_OUT1->Text(), "hyst=4,883V");
+  EXPECT_EQ(form->RbAlpha->Text(), "α=-1,2°");
 }
 
 TEST_F(SettingsTest, ATapOnPlusStepsTheCheckedSettingAndSendsOneBlock) {
