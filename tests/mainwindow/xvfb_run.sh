@@ -74,7 +74,10 @@ shot                   # 08: the dashboard again
 plus_x=354 plus_y=296
 xdotool mousemove --window "$win" $plus_x $plus_y click 1; sleep 0.8
 shot                   # 09: the angle offset's caption one tenth of a degree higher
-extra_shots=1
+for _ in 1 2 3 4 5; do xdotool mousemove --window "$win" 198 449 click 1; sleep 0.2; done
+sleep 0.5
+shot                   # 10: the OUT1 tile's service taps show every output's setting
+extra_shots=2
 
 xdotool key --window "$win" F11
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
