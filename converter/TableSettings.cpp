@@ -103,7 +103,12 @@ bool Table::WriteToConverter() {
   Link->Claim();
   writeRunning_ = true;
   try {
-    auto* writer = new TWriteTabToConverterThread(Link, OnDone, OnStatus, this);
+    // The writer ends with "OK" only once the read-back matched.
+    TTextCallback done = [this, written = Tab.Values()](const std::string& text) {
+      if (OnDone) OnDone(text);
+      if (OnWriteEnded) OnWriteEnded(text == kOkText, written);
+    };
+    auto* writer = new TWriteTabToConverterThread(Link, std::move(done), OnStatus, this);
     writer->Start();
     return true;
   } catch (...) {

@@ -70,6 +70,9 @@ class Table : public plat::TComponent {
   bool SendBlockLive();
 
   TRXTX* Link = nullptr;
+  // Runs on the UI thread when a write started by WriteToConverter has ended, with whether the
+  // converter proved to hold the values and the values it was given.
+  std::function<void(bool ok, const cmd::TSettingsValues& written)> OnWriteEnded;
   TTextCallback OnStatus;
   TTextCallback OnDone;
   TSettingsTab Tab;

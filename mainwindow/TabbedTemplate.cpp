@@ -635,10 +635,14 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
     case 1:
     case 3:
       (sender->Tag == 1 ? WriteTab_ani : DashWriteTab_ani)->Stop();
-      if (Table->WriteToConverter()) {
-        Table->BackupTab();
+      // The written values become the user's own only once the converter proved to hold
+      // them; a failed write leaves the backup and the shown preset alone.
+      Table->OnWriteEnded = [this](bool ok, const cmd::TSettingsValues& written) {
+        if (!ok) return;
+        Table->TabBackup.Assign(written);
         SettingsCombo->SetItemIndex(0);
-      }
+      };
+      Table->WriteToConverter();
       break;
     case 4:
       DashEngineTemp_ani->Stop();

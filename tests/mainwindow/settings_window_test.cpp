@@ -292,6 +292,38 @@ TEST_F(SettingsTest, FailedReadKeepsThePresetAndTheUsersValues) {
   EXPECT_EQ(form->Table->TabBackup.Values(), mine);
 }
 
+TEST_F(SettingsTest, WrittenPresetBecomesMineOnlyOnceTheConverterHoldsIt) {
+  Connect();
+  for (int i = 0; i < TTabbedForm::kServiceClicksNeeded; ++i) form->Rectangle16Click(nullptr);
+  const cmd::TSettingsValues mine = form->Table->TabBackup.Values();
+  struct Case {
+    const char* name;
+    bool fault;
+  } cases[] = {{"echo fault", true}, {"good write", false}};
+  for (const Case& c : cases) {
+    emu::Faults f;
+    if (c.fault) {
+      f.echoFaultAt = 3;
+      f.echoFault = emu::EchoFault::Wrong;
+    }
+    converter->SetFaults(f);
+    form->SettingsCombo->SetItemIndex(3);
+    const cmd::TSettingsValues preset = Tab();
+    form->ReadTab_rectClick(form->DashWriteTab_rect);
+    RunUntil([this] { return !form->Table->WriteRunning() && !form->DashWriteTab_ani->Running(); });
+    rt.Loop().ProcessPending();
+    if (c.fault) {
+      EXPECT_EQ(form->SettingsCombo->ItemIndex(), 3) << c.name;
+      EXPECT_EQ(form->Table->TabBackup.Values(), mine) << c.name;
+    } else {
+      EXPECT_EQ(form->SettingsCombo->ItemIndex(), 0) << c.name;
+      EXPECT_EQ(form->Table->TabBackup.Values(), preset) << c.name;
+      EXPECT_EQ(Tab(), preset) << c.name;
+    }
+    rt.Headless().ClearMessages();
+  }
+}
+
 TEST_F(SettingsTest, ReadShowsTheConverterSettingsAndMakesThemMine) {
   Connect();
   emu::Settings s = emu::kPresetOldStandard;
