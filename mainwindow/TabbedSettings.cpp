@@ -255,8 +255,7 @@ void TTabbedForm::SettingsComboChange(plat::TComponent* /*sender*/) {
   if (!Table) return;
   K2Fixed_checkbox->SetIsChecked(false);
   const int item = SettingsCombo->ItemIndex();
-  if (item < 0) return;
-  Table->ApplyPresetItem(item);
+  Table->ApplyPresetItem(item);  // nothing for no item
   const std::string text = SettingsCombo->ItemText(item);
   LayoutAT->SetEnabled(text != kFiatStilo && text != kBmw3Pin && text != kBmw4Pin);
   const bool out2 = text != kFiatStilo && text != kBmw3Pin;

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "mainwindow/Language.h"
+
 #include "tests/mainwindow/SettingsFixture.h"
 
 namespace {
@@ -193,6 +195,27 @@ TEST_F(TpsSetupTest, AngleOffsetGoesAsTenthsInOneByte) {
     ASSERT_FALSE(sent.empty()) << c.degrees;
     EXPECT_EQ(sent.back().payload, (emu::Bytes{c.byte, 0xFF})) << c.degrees;
   }
+}
+
+TEST_F(TpsSetupTest, SmoothingBoxTurnsTheThrottlePicture) {
+  auto* smooth = form->SmoothTps_nb;
+  smooth->SetValue(10);
+  EXPECT_EQ(form->Throttle_img->RotationAngle(), 20);
+  EXPECT_EQ(form->TPSAngle_numbox->Value(), 5);
+  EXPECT_EQ(form->TPSAngle_numbox->RotationAngle(), 0);
+}
+
+TEST_F(TpsSetupTest, DefaultsShowsItsToastAndChangesNothing) {
+  DefaultsText = "Defaults";
+  const cmd::TSettingsValues before = Tab();
+  form->Defaults_rctClick(nullptr);
+  rt.Loop().ProcessPending();
+  EXPECT_EQ(form->MsgText->Text(), "Defaults");
+  RunUntil([this] { return !form->Defaults_ani->Running(); });
+  rt.Loop().ProcessPending();
+  EXPECT_TRUE(form->ToastAnimation->Running());
+  EXPECT_EQ(Tab(), before);
+  DefaultsText.clear();
 }
 
 TEST_F(TpsSetupTest, ZoomModeButtonsSwapZoomAndScroll) {
