@@ -214,9 +214,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   // number (and, for the More page, on every click after it).
   static constexpr std::int32_t kServiceClicksNeeded = 7;
   static constexpr std::int32_t kOut1ClicksNeeded = 5;
-  // The calibration's countdown, in seconds (its own counter: the search countdown is apart).
   static constexpr std::int32_t kCalibrationSeconds = 10;
-  std::int32_t CalibrationCountdown = 0;
   std::int32_t PlusMinusTicks = 0;
   std::int32_t PlusMinusTag = 0;
   std::int32_t Out1Clicks = 0;
@@ -284,6 +282,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TControl* PlusMinusButton() const;
   // Set while the reference switch is put back, so that putting it back is no new click.
   bool refSwitchReverting_ = false;
+  // The calibration's seconds left: a counter of its own, so that a search started meanwhile
+  // (which counts Countdown) cannot shorten the calibration.
+  std::int32_t calibrationCountdown_ = 0;
   void RegisterHandlers();
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.

@@ -147,8 +147,8 @@ void TTabbedForm::Calibrate_btnClick(plat::TComponent* /*sender*/) {
   }
   ShowBusy(true);
   Menu_rect->SetEnabled(false);
-  CalibrationCountdown = kCalibrationSeconds;
-  BtTime_lbl->SetText(plat::IntToStr(CalibrationCountdown));
+  calibrationCountdown_ = kCalibrationSeconds;
+  BtTime_lbl->SetText(plat::IntToStr(calibrationCountdown_));
   TimerCalibration->SetEnabled(true);
   Calibrate_btn->SetEnabled(false);
   Angle_SpinBox->SetValue(0);  // its change handler sends the offset 0 live
@@ -177,9 +177,9 @@ void TTabbedForm::EndCalibrationCountdown() {
 }
 
 void TTabbedForm::TimerCalibrationTimer(plat::TComponent* /*sender*/) {
-  --CalibrationCountdown;
-  BtTime_lbl->SetText(plat::IntToStr(CalibrationCountdown));
-  if (CalibrationCountdown > 0) return;
+  --calibrationCountdown_;
+  BtTime_lbl->SetText(plat::IntToStr(calibrationCountdown_));
+  if (calibrationCountdown_ > 0) return;
   EndCalibrationCountdown();
   BtnOkClosesViewClick(Button4);
   ReadTab_rectClick(DashReadTab_rect);
