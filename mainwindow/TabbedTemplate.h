@@ -280,8 +280,6 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   bool ReadyForCommand();
   // The button the auto-repeat runs for.
   plat::TControl* PlusMinusButton() const;
-  // Set while the reference switch is put back, so that putting it back is no new click.
-  bool refSwitchReverting_ = false;
   // The calibration's seconds left: a counter of its own, so that a search started meanwhile
   // (which counts Countdown) cannot shorten the calibration.
   std::int32_t calibrationCountdown_ = 0;

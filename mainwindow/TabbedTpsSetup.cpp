@@ -49,7 +49,7 @@ void SwapZoomMode(plat::TSpeedButton* button, plat::TChart* chart) {
 }  // namespace
 
 bool TTabbedForm::ReadyForCommand() {
-  if ((!Link || Link->Connected.load() == 0)) {
+  if (!Link || Link->Connected.load() == 0) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
@@ -188,13 +188,11 @@ void TTabbedForm::TimerCalibrationTimer(plat::TComponent* /*sender*/) {
 // ---- reference switch --------------------------------------------------------------------------
 
 void TTabbedForm::RefSwitchClick(plat::TComponent* /*sender*/) {
-  if (refSwitchReverting_) return;
   const bool checked = RefSwitch->IsChecked();
   // A refused switch goes back, so its labels keep naming the converter's real input.
+  // (Setting the state raises only OnSwitch, not this click handler.)
   auto putBack = [this, checked] {
-    refSwitchReverting_ = true;
     RefSwitch->SetIsChecked(!checked);
-    refSwitchReverting_ = false;
     ShowRefInputMode(!checked);
   };
   if (!ReadyForCommand()) return putBack();
