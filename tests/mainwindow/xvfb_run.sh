@@ -77,7 +77,10 @@ shot                   # 09: the angle offset's caption one tenth of a degree hi
 for _ in 1 2 3 4 5; do xdotool mousemove --window "$win" 198 449 click 1; sleep 0.2; done
 sleep 0.5
 shot                   # 10: the OUT1 tile's service taps show every output's setting
-extra_shots=2
+xdotool mousemove --window "$win" 66 523 click 1; sleep 1
+shot                   # 11: the throttle tile opens the TPS setup view
+xdotool mousemove --window "$win" 197 592 click 1; sleep 0.5
+extra_shots=3
 
 xdotool key --window "$win" F11
 for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
