@@ -4,7 +4,9 @@
 // with QUORVANT_SCREENSHOTS set to a folder, F12 saves the window as <folder>/NN-page<P>.png (NN
 // counts up, P is the page shown; while a message box is up, the whole screen with the box; the
 // file browser's as NN-browser.png), F11 closes the window as its close button would, and F10
-// shows the correction-table page, which no button reaches.
+// shows the correction-table page, which no button reaches; when the
+// program ends, the commands the in-process emulated converter received are listed in
+// <folder>/emulator-commands.txt, one "word payload-length" line each, for the script to check.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,11 +18,13 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "datalog/File.h"
 #include "emulator/BluetoothPeer.h"
+#include "emulator/Converter.h"
 #include "mainwindow/TabbedFiles.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
@@ -99,7 +103,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Serves the device of QUORVANT_BLUETOOTH=emulator; other backends never ask for it.
-  emu::RegisterBluetoothEmulator();
+  auto converter = std::make_shared<emu::Converter>();
+  emu::RegisterBluetoothEmulator(converter);
 
   plat::qt::App app(argc, argv);
   std::unique_ptr<TTabbedForm> form;
@@ -142,5 +147,10 @@ int main(int argc, char** argv) {
     view.reset();
     form.reset();
   });
+  if (const char* dir = std::getenv("QUORVANT_SCREENSHOTS"); dir && *dir) {
+    std::ofstream out(std::filesystem::path(dir) / "emulator-commands.txt");
+    for (const emu::Command& c : converter->Commands())
+      out << (c.word.empty() ? "-" : c.word) << ' ' << c.payload.size() << '\n';
+  }
   return 0;
 }

@@ -55,20 +55,21 @@ void Table::GiveUiRepaint() {
     if (rt->Loop().OnUiThread()) rt->Loop().ProcessPending();
 }
 
-void Table::ReadFromConverter() {
+bool Table::ReadFromConverter() {
   if (!Link || Link->Connected.load() == 0) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
-    return;
+    return false;
   }
   if (!Link->LinkFree.load()) {
     plat::ShowMessage(std::string(kWaitDataloggerText));
-    return;
+    return false;
   }
   TExchangeLock lock(*Link, TExchangeLock::TMode::TryCommand);
   if (!lock.OwnsLock()) {
     plat::ShowMessage(std::string(TRXTX::kBusyText));
-    return;
+    return false;
   }
+  bool ok = false;
   try {
     Status(kReadingText);
     GiveUiRepaint();
@@ -79,29 +80,37 @@ void Table::ReadFromConverter() {
     if (n < static_cast<std::int32_t>(reply.size()))
       throw plat::Exception(std::string(kUpdateFirmwareText));
     Tab.Assign(cmd::DecodeBlock(reply.data()));
+    ok = true;
   } catch (const std::exception& e) {
     lock.Unlock();
     plat::ShowMessage(e.what());
   }
   lock.Unlock();
   Done(kOkText);
+  return ok;
 }
 
-void Table::WriteToConverter() {
+bool Table::WriteToConverter() {
   if (!Link || Link->Connected.load() == 0) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
-    return;
+    return false;
   }
   // Also refuses a second write while one runs: a running writer claims the link.
   if (Link->Busy() || writeRunning_.load()) {
     plat::ShowMessage(std::string(TRXTX::kBusyText));
-    return;
+    return false;
   }
   Link->Claim();
   writeRunning_ = true;
   try {
-    auto* writer = new TWriteTabToConverterThread(Link, OnDone, OnStatus, this);
+    // The writer ends with "OK" only once the read-back matched.
+    TTextCallback done = [this, written = Tab.Values()](const std::string& text) {
+      if (OnDone) OnDone(text);
+      if (OnWriteEnded) OnWriteEnded(text == kOkText, written);
+    };
+    auto* writer = new TWriteTabToConverterThread(Link, std::move(done), OnStatus, this);
     writer->Start();
+    return true;
   } catch (...) {
     Link->Unclaim();
     writeRunning_ = false;

@@ -62,10 +62,12 @@ class Table : public plat::TComponent {
   // any other index does nothing.
   void ApplyPresetItem(int item);
 
-  // Reads the block from the converter into Tab, on the calling (UI) thread.
-  void ReadFromConverter();
-  // Starts the verified write of Tab on a thread of its own and returns at once.
-  void WriteToConverter();
+  // Reads the block from the converter into Tab, on the calling (UI) thread. False when it was
+  // refused or failed (Tab unchanged).
+  bool ReadFromConverter();
+  // Starts the verified write of Tab on a thread of its own and returns at once. False when it
+  // was refused.
+  bool WriteToConverter();
   // A settings writer started by WriteToConverter has not ended yet.
   bool WriteRunning() const { return writeRunning_.load(); }
   // Until the running settings writer has ended; serves the UI loop meanwhile on the UI thread.
@@ -79,6 +81,9 @@ class Table : public plat::TComponent {
   bool SendBlockLive();
 
   TRXTX* Link = nullptr;
+  // Runs on the UI thread when a write started by WriteToConverter has ended, with whether the
+  // converter proved to hold the values and the values it was given.
+  std::function<void(bool ok, const cmd::TSettingsValues& written)> OnWriteEnded;
   TTextCallback OnStatus;
   TTextCallback OnDone;
   TSettingsTab Tab;

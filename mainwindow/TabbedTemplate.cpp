@@ -100,6 +100,7 @@ void TTabbedForm::RegisterHandlers() {
   RegisterCorrectionHandlers();
   RegisterFilesHandlers();
   RegisterLogHandlers();
+  RegisterSettingsHandlers();
 }
 
 void TTabbedForm::BindControls() {
@@ -181,6 +182,7 @@ void TTabbedForm::BindControls() {
   BindFirmwareControls();
   BindCorrectionControls();
   BindLogControls();
+  BindSettingsControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -653,17 +655,25 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
     case 0:
     case 2:
       (sender->Tag == 0 ? ReadTab_ani : DashReadTab_ani)->Stop();
-      Table->ReadFromConverter();
-      Table->BackupTab();
-      SettingsCombo->SetItemIndex(0);
+      // A refused or failed read keeps the user's own values and the preset shown.
+      if (Table->ReadFromConverter()) {
+        Table->BackupTab();
+        ShowOutputSettings();
+        SettingsCombo->SetItemIndex(0);
+      }
       if (sender->Tag == 2) ShowBusy(false);
       break;
     case 1:
     case 3:
       (sender->Tag == 1 ? WriteTab_ani : DashWriteTab_ani)->Stop();
+      // The written values become the user's own only once the converter proved to hold
+      // them; a failed write leaves the backup and the shown preset alone.
+      Table->OnWriteEnded = [this](bool ok, const cmd::TSettingsValues& written) {
+        if (!ok) return;
+        Table->TabBackup.Assign(written);
+        SettingsCombo->SetItemIndex(0);
+      };
       Table->WriteToConverter();
-      Table->BackupTab();
-      SettingsCombo->SetItemIndex(0);
       break;
     case 4:
       DashEngineTemp_ani->Stop();

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
 #include "mainwindow/HeldHotKey.h"
@@ -192,8 +193,6 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
                  plat::TShiftState shift);
   void Lang_txtClick(plat::TComponent* sender);
   void LangAnimationFinish(plat::TComponent* sender);
-  // Handlers of the correction screens and the table tab that the hot keys run.
-  void TabReset_aniFinish(plat::TComponent* sender);
   // INIT ran to its end; a window whose start-up broke off keeps the old state file.
   bool StartupFinished() const { return startupFinished_; }
 
@@ -360,6 +359,94 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TNumberBox* Fast_nbox = nullptr;
   plat::TNumberBox* Fine_nbox = nullptr;
 
+  // ---- settings editing, output display, table commands and TPS setup
+  // Captions of the settings group and the track chart, from Table.Tab.
+  void ShowOutputSettings();
+  void MinusBtnClick(plat::TComponent* sender);
+  void MinusBtnMouseDown(plat::TComponent* sender, plat::TMouseButton button,
+                         plat::TShiftState shift, float x, float y);
+  void MinusBtnMouseUp(plat::TComponent* sender, plat::TMouseButton button, plat::TShiftState shift,
+                       float x, float y);
+  void TimerPlusMinusButtonsTimer(plat::TComponent* sender);
+  void SettingsComboChange(plat::TComponent* sender);
+  void K2Fixed_checkboxChange(plat::TComponent* sender);
+  void InCounts_CheckBoxChange(plat::TComponent* sender);
+  void Rectangle16Click(plat::TComponent* sender);
+  void Out1RectClick(plat::TComponent* sender);
+  void Defaults_rctClick(plat::TComponent* sender);
+  void Defaults_aniFinish(plat::TComponent* sender);
+  void TabReset_rectClick(plat::TComponent* sender);
+  void TabReset_aniFinish(plat::TComponent* sender);
+  void ZoomMoveTable_sbtnClick(plat::TComponent* sender);
+  void ZoomMoveLog_sbtnClick(plat::TComponent* sender);
+  void ZoomMoveDashChart_sbtnClick(plat::TComponent* sender);
+  void MTabControlGesture(plat::TComponent* sender, const plat::TGestureEventInfo& info,
+                          bool& handled);
+  void Throttle_rectClick(plat::TComponent* sender);
+  void TPSAngle_numboxMouseDown(plat::TComponent* sender, plat::TMouseButton button,
+                                plat::TShiftState shift, float x, float y);
+  void Throttle_aniFinish(plat::TComponent* sender);
+  void TPS_Setup_aniFinish(plat::TComponent* sender);
+  void Calibrate_btnClick(plat::TComponent* sender);
+  void TimerCalibrationTimer(plat::TComponent* sender);
+  void RefSwitchClick(plat::TComponent* sender);
+  void ShowRefInputMode(bool checked);
+  void Angle_SpinBoxChange(plat::TComponent* sender);
+  void SmoothTps_nbChange(plat::TComponent* sender);
+  void ButtontstClick(plat::TComponent* sender);
+  void ButtonStorageManagementClick(plat::TComponent* sender);
+
+  // Clicks on the More page's background that reveal the service controls, and on the OUT1
+  // tile that reveal the output radio buttons: the gesture acts on the click that reaches its
+  // number (and, for the More page, on every click after it).
+  static constexpr std::int32_t kServiceClicksNeeded = 7;
+  static constexpr std::int32_t kOut1ClicksNeeded = 5;
+  static constexpr std::int32_t kCalibrationSeconds = 10;
+  std::int32_t PlusMinusTicks = 0;
+  std::int32_t PlusMinusTag = 0;
+  std::int32_t Out1Clicks = 0;
+
+  plat::TRadioButton* RbAlpha = nullptr;
+  plat::TRadioButton* Alpha2RB = nullptr;
+  plat::TRadioButton* RB_AT_AlphaMin = nullptr;
+  plat::TRadioButton* RB_AT_AlphaMax = nullptr;
+  plat::TRadioButton* RB_AlphaWot = nullptr;
+  plat::TRadioButton* RbHyst2 = nullptr;
+  plat::TRadioButton* Rb_Out1_AlphaMin = nullptr;
+  plat::TRadioButton* RB_OUT1_MIN = nullptr;
+  plat::TRadioButton* RB_OUT1 = nullptr;
+  plat::TRadioButton* RB_OUT2_MaxAlpha = nullptr;
+  plat::TRadioButton* RB_OUT_WOT_K = nullptr;
+  plat::TRadioButton* RB_AT_MIN = nullptr;
+  plat::TRadioButton* RB_AT = nullptr;
+  plat::TRadioButton* Track1MaxRB = nullptr;
+  plat::TRadioButton* Track2MaxRB = nullptr;
+  plat::TRadioButton* Track2MinRB = nullptr;
+  plat::TButton* PlusBtn = nullptr;
+  plat::TButton* MinusBtn = nullptr;
+  plat::TTimer* TimerPlusMinusButtons = nullptr;
+  plat::TLayout* LayoutAT = nullptr;
+  plat::TLayout* LayoutOUT2 = nullptr;
+  plat::TLayout* Layout44 = nullptr;
+  plat::TLayout* Layout45 = nullptr;
+  plat::TCheckBox* K2Fixed_checkbox = nullptr;
+  plat::TCheckBox* InCounts_CheckBox = nullptr;
+  plat::TRectangle* Menu_rect = nullptr;
+  plat::TBitmapAnimation* Defaults_ani = nullptr;
+  plat::TBitmapAnimation* TabReset_ani = nullptr;
+  plat::TSpeedButton* ZoomMoveTable_sbtn = nullptr;
+  plat::TSpeedButton* ZoomMoveLog_sbtn = nullptr;
+  plat::TSpeedButton* ZoomMoveDashChart_sbtn = nullptr;
+  plat::TImage* Throttle_img = nullptr;
+  plat::TFloatAnimation* TPS_Setup_ani = nullptr;
+  plat::TTimer* TimerCalibration = nullptr;
+  plat::TRadioButton* Closed_rb = nullptr;
+  plat::TButton* Calibrate_btn = nullptr;
+  plat::TSwitch* RefSwitch = nullptr;
+  plat::TLabel* Label8 = nullptr;
+  plat::TLabel* Label9 = nullptr;
+  plat::TSpinBox* Angle_SpinBox = nullptr;
+
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
   void RegisterTuningHandlers();
@@ -397,6 +484,23 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void RegisterFilesHandlers();
   void BindFilesControls();
   void FileChosen(const TOrlekMessage& msg);
+  // ---- settings editing, output display, table commands and TPS setup
+  void RegisterSettingsHandlers();
+  void BindSettingsControls();
+  // The selector items' visibility, in list order.
+  std::vector<bool> VisiblePresetItems() const;
+  // Sends "fiub" and the block live; on item 0 the shown values become the user's own first.
+  void SendSettingsBlock();
+  // Ends the calibration's counting state (menu and button back, timer off).
+  void EndCalibrationCountdown();
+  // The gate of a command that needs the link to itself: false (with "Converter is not
+  // connected") without a converter; otherwise stops streaming when it runs.
+  bool ReadyForCommand();
+  // The button the auto-repeat runs for.
+  plat::TControl* PlusMinusButton() const;
+  // The calibration's seconds left: a counter of its own, so that a search started meanwhile
+  // (which counts Countdown) cannot shorten the calibration.
+  std::int32_t calibrationCountdown_ = 0;
   void RegisterHandlers();
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.

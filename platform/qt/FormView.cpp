@@ -773,6 +773,9 @@ bool FormView::OfferKeyToForm(QKeyEvent* e) {
 }
 
 bool FormView::event(QEvent* e) {
+  // Another window or a modal box took the input: the press in progress gets no release.
+  if (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::FocusOut)
+    form_->CancelCapture();
   // Tab belongs to the form, not to Qt's focus chain.
   if (e->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(e);

@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(realpath "${1:-$root/build/quorvant}")
 out=$(realpath -m "${2:-$root/tests/screenshots}")
 mkdir -p "$out"
-rm -f "$out"/*.png
+rm -f "$out"/*.png "$out"/emulator-commands.txt
 
 display=""
 for n in $(seq 91 160); do
@@ -90,6 +90,19 @@ tap $more
 shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
+
+# ---- settings editing: the dashboard shows the converter's settings after the first read (04);
+# a tap on "+" steps the checked setting (the angle offset) and sends the block once.
+plus_x=354 plus_y=296
+xdotool mousemove --window "$win" $plus_x $plus_y click 1; sleep 0.8
+shot                   # 09: the angle offset's caption one tenth of a degree higher
+for _ in 1 2 3 4 5; do xdotool mousemove --window "$win" 198 449 click 1; sleep 0.2; done
+sleep 0.5
+shot                   # 10: the OUT1 tile's service taps show every output's setting
+xdotool mousemove --window "$win" 66 523 click 1; sleep 1
+shot                   # 11: the throttle tile opens the TPS setup view
+xdotool mousemove --window "$win" 197 592 click 1; sleep 0.5
+
 
 # ---- data log: streaming from the dashboard, the live values, the log charts after the stop
 startstop() { xdotool mousemove --window "$win" 36 32 click 1; sleep "${1:-0.8}"; }
@@ -206,6 +219,9 @@ shot                   # 09: the dashboard in English
 tap $bluetooth
 shot                   # 10: the Bluetooth page in English
 close_program || { echo "the program failed when its window closed" >&2; exit 1; }
+# One tap on "+" above, and nothing else the steps did, sends the settings block.
+blocks=$(grep -c '^fiub 34$' "$out/emulator-commands.txt" || true)
+[ "$blocks" -eq 1 ] || { echo "the converter got $blocks settings blocks, not 1" >&2; exit 1; }
 [ -s config.cfg ] || { echo "no state file after closing" >&2; exit 1; }
 # The last byte is the multimeter channel: channel 5 (O2) brings the O2 tile, the way into the O2
 # sensor setup view.

@@ -1,0 +1,53 @@
+#pragma once
+// The window shown and, on request, connected to the emulated converter with its first read
+// done; helpers to press and hold a control and to see the commands the converter got.
+
+#include <string>
+#include <vector>
+
+#include "tests/mainwindow/WindowFixture.h"
+
+namespace mwtest {
+
+class SettingsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Show();
+    rt.Headless().ClearMessages();
+  }
+
+  // Search, identify and the first read, as the user gets them; then a clean record.
+  void Connect() {
+    Tap(form->BTTabSel_rect);
+    Tap(form->BTTabSel_rect);
+    RunUntil([this] { return form->BTMethod->Connected.load(); });
+    RunUntil([this] { return !form->TimerBT->Enabled(); });
+    RunUntil([this] { return form->MsgText->Text() == "OK"; });
+    rt.Loop().RunFor(1000);
+    converter->ClearRecord();
+    rt.Headless().ClearMessages();
+  }
+
+  void Press(plat::TControl* c) {
+    const plat::TRectF r = c->AbsoluteRect();
+    form->MouseDown(plat::TMouseButton::mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+  void Release(plat::TControl* c) {
+    const plat::TRectF r = c->AbsoluteRect();
+    form->MouseUp(plat::TMouseButton::mbLeft, 0, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+
+  // The commands the converter got with the given word.
+  std::vector<emu::Command> CommandsOf(const std::string& word) {
+    std::vector<emu::Command> out;
+    for (const emu::Command& c : converter->Commands())
+      if (c.word == word) out.push_back(c);
+    return out;
+  }
+
+  void SetTab(const cmd::TSettingsValues& v) { form->Table->Tab.Assign(v); }
+  cmd::TSettingsValues Tab() { return form->Table->Tab.Values(); }
+};
+
+}  // namespace mwtest
