@@ -52,8 +52,7 @@ class ScreenshotKey : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     // Keys of a skipped window are that window's own filter's.
-    if (auto* w = qobject_cast<QWidget*>(watched); skip_ && w && w->window() == skip_)
-      return QObject::eventFilter(watched, e);
+    if (skip_ && QApplication::activeWindow() == skip_) return QObject::eventFilter(watched, e);
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F12) {
       char name[64];
       const int page = TabbedForm ? TabbedForm->MTabControl->TabIndex() : -1;
