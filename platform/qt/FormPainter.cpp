@@ -90,6 +90,7 @@ float FormPainter::MaxScroll(const TControl& c) const {
 
 void FormPainter::Forget(const TControl* c) {
   scroll_.erase(c);
+  painted_.erase(c);
   memoScrollRequests_.erase(c);
   if (pressed == c) pressed = nullptr;
   if (editing == c) editing = nullptr;
@@ -172,15 +173,25 @@ std::optional<QRectF> FormPainter::ScrollThumb(const TControl& c) {
 // ---- tree ----
 
 void FormPainter::PaintForm(QPainter& p, const TForm& form) {
+  PaintForm(p, form, QRectF(0, 0, form.ClientWidth(), form.ClientHeight()));
+}
+
+void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& exposed) {
   form_ = &form;
   animating = false;
+  exposed_ = exposed;
+  previous_.swap(painted_);
+  painted_.clear();
+  spinning_.clear();
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  p.fillRect(QRectF(0, 0, form.ClientWidth(), form.ClientHeight()), ToQColor(form.Fill()));
+  p.fillRect(QRectF(0, 0, form.ClientWidth(), form.ClientHeight()) & exposed,
+             ToQColor(form.Fill()));
   for (const TFmxObject* o : form.Children()) PaintObject(p, *o, nullptr, 1.0f);
   p.restore();
+  previous_.clear();
 }
 
 void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent,
@@ -201,7 +212,8 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
     p.translate(-c->Width() / 2.0, -c->Height() / 2.0);
   }
   p.setOpacity(op);
-  PaintSelf(p, *c);
+  const bool draw = RecordPainted(p, *c);
+  if (draw) PaintSelf(p, *c);
 
   if (!c->Children().empty()) {
     p.save();
@@ -214,8 +226,11 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
     p.restore();
   }
   p.setOpacity(op);
-  PaintOverlay(p, *c);
+  if (draw) PaintOverlay(p, *c);
   p.restore();
+  if (parent)
+    if (auto it = painted_.find(c); it != painted_.end())
+      RecordSubtree(*parent, it->second.subtree);
 }
 
 void FormPainter::PaintOverlay(QPainter& p, const TControl& c) {
@@ -699,7 +714,7 @@ void FormPainter::PaintIndicator(QPainter& p, const TAniIndicator& a) {
   if (s <= 0) return;
   const bool spinning = a.Enabled();
   if (spinning) animating = true;
-  const int spokes = 12;
+  const int spokes = kIndicatorSpokes;
   const int lead = static_cast<int>(spinPhase * spokes) % spokes;
   p.save();
   p.translate(box.center());
@@ -725,6 +740,42 @@ void FormPainter::PaintPopup(QPainter& p, const TPopup& pp) {
   p.setPen(QPen(kBorder, 1));
   p.setBrush(QColor(0xFA, 0xFA, 0xFA));
   p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+// ---- what was painted where ----
+
+bool FormPainter::RecordPainted(const QPainter& p, const TControl& c) {
+  const QTransform& t = p.worldTransform();
+  PaintedArea area;
+  area.box = t.mapRect(QRectF(0, 0, c.Width(), c.Height()));
+  // Text is measured only when the control is drawn: a control outside the exposed area kept
+  // its look, so its last ink still holds.
+  auto before = previous_.find(&c);
+  const QRectF lastInk = before != previous_.end() && before->second.box == area.box
+                             ? before->second.ink
+                             : area.box.adjusted(-2, -2, 2, 2);
+  const bool draw = lastInk.intersects(exposed_) || area.box.intersects(exposed_);
+  area.ink = draw ? t.mapRect(InkRect(c)) : lastInk;
+  area.subtree = area.ink;
+  painted_[&c] = area;
+  if (const auto* a = As<TAniIndicator>(c); a && a->Enabled()) {
+    animating = true;
+    spinning_.push_back(area.ink.toAlignedRect());
+  }
+  return draw;
+}
+
+void FormPainter::RecordSubtree(const TControl& c, const QRectF& subtree) {
+  if (auto it = painted_.find(&c); it != painted_.end()) it->second.subtree |= subtree;
+}
+
+std::optional<QRect> FormPainter::Damage(const TFmxObject& what) const {
+  const TControl* c = PaintedOwner(what);
+  if (!c) return std::nullopt;
+  QRectF r;
+  if (auto it = painted_.find(c); it != painted_.end()) r = it->second.subtree;
+  if (c->IsVisibleInTree()) r |= SubtreeWindowRect(*c);
+  return r.toAlignedRect();
 }
 
 }  // namespace plat::qt

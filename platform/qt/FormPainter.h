@@ -8,9 +8,11 @@
 #include <QRectF>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/Chart.h"
 #include "platform/Controls.h"
+#include "platform/qt/FormDamage.h"
 
 namespace plat::qt {
 
@@ -18,6 +20,14 @@ class FormPainter {
  public:
   // Paints the whole client area of form.
   void PaintForm(QPainter& p, const TForm& form);
+  // Paints what lies in exposed (window pixels); controls wholly outside it are skipped.
+  void PaintForm(QPainter& p, const TForm& form, const QRectF& exposed);
+
+  // Window pixels to repaint after a change of what: where it was painted last and where it is
+  // now. None when that cannot be told (repaint everything).
+  std::optional<QRect> Damage(const TFmxObject& what) const;
+  // Window rectangles of the indicators that spin, as of the last paint.
+  const std::vector<QRect>& SpinningRects() const { return spinning_; }
 
   // View state (set by the window's input handling).
   const TControl* pressed = nullptr;  // drawn pushed while the mouse is down on it
@@ -37,6 +47,7 @@ class FormPainter {
 
   // ---- geometry shared with input (control-local pixels) ----
   static constexpr float kDisabledOpacity = 0.55f;
+  static constexpr int kIndicatorSpokes = 12;     // the activity indicator's spokes
   static QRectF SpinDownRect(const TControl& c);  // the "-" button of a spin box
   static QRectF SpinUpRect(const TControl& c);
   // Tab header rectangles by tab index (only visible tabs get one).
@@ -52,6 +63,10 @@ class FormPainter {
 
  private:
   void PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent, float opacity);
+  // Records where c paints under the painter's current transform; true when it meets the
+  // exposed area and must be drawn.
+  bool RecordPainted(const QPainter& p, const TControl& c);
+  void RecordSubtree(const TControl& c, const QRectF& subtree);
   void PaintSelf(QPainter& p, const TControl& c);
   void PaintOverlay(QPainter& p, const TControl& c);
 
@@ -74,6 +89,9 @@ class FormPainter {
   void PaintPopup(QPainter& p, const TPopup& pp);
 
   const TForm* form_ = nullptr;
+  QRectF exposed_;
+  PaintedAreas painted_, previous_;
+  std::vector<QRect> spinning_;
   std::map<const TControl*, float> scroll_;
   std::map<const TControl*, int> memoScrollRequests_;
 };

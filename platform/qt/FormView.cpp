@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -14,6 +15,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/Chart.h"
 #include "platform/Media.h"
@@ -89,7 +91,12 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
   frameTimer_.setSingleShot(true);
   connect(&frameTimer_, &QTimer::timeout, this, [this] {
     painter_.spinPhase = std::fmod(clock_.elapsed() / 1000.0, 1.0);
-    update();
+    for (const QRect& r : painter_.SpinningRects()) Repaint(r);
+  });
+  refreshTimer_.setSingleShot(true);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
+    update(pendingRepaint_);
+    pendingRepaint_ = QRegion();
   });
   clock_.start();
   form_->OnInvalidate = [this](TFmxObject* what) { ModelChanged(what); };
@@ -137,8 +144,36 @@ void FormView::ModelChanged(TFmxObject* what) {
   if (what == form_) {
     SyncWindow();
     InstallMediaBackends();
+    update();
+    return;
   }
-  update();
+  const std::optional<QRect> area = what ? painter_.Damage(*what) : std::nullopt;
+  Repaint(area ? *area : rect());
+}
+
+void FormView::Repaint(const QRect& area) {
+  if (area.isEmpty()) return;
+  const qint64 wait = lastPaintMs_ + RefreshMs() - clock_.elapsed();
+  if (wait <= 0 && !refreshTimer_.isActive()) {
+    update(area);
+    return;
+  }
+  pendingRepaint_ += area;
+  if (!refreshTimer_.isActive()) refreshTimer_.start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+int FormView::RefreshMs() const {
+  const qreal hz = screen() ? screen()->refreshRate() : 60.0;
+  return std::clamp(static_cast<int>(std::ceil(1000.0 / std::max<qreal>(hz, 1.0))), 1, 100);
+}
+
+void FormView::ScheduleSpinFrame() {
+  // The indicator's look changes only when its lead moves on to the next spoke.
+  const double phase = std::fmod(clock_.elapsed() / 1000.0, 1.0);
+  const double next =
+      (std::floor(phase * FormPainter::kIndicatorSpokes) + 1) / FormPainter::kIndicatorSpokes;
+  const int ms = static_cast<int>(std::ceil((next - phase) * 1000.0));
+  frameTimer_.start(std::max(ms, RefreshMs()));
 }
 
 void FormView::SyncWindow() {
@@ -231,7 +266,7 @@ bool FormView::InTree(const TControl* c) const {
   return false;
 }
 
-void FormView::paintEvent(QPaintEvent*) {
+void FormView::paintEvent(QPaintEvent* e) {
   if (editTarget_ && !InTree(editTarget_)) {
     editTarget_ = nullptr;
     CloseEditor();
@@ -241,10 +276,11 @@ void FormView::paintEvent(QPaintEvent*) {
   painter_.editing = editTarget_;
   QPainter p(this);
   painting_ = true;
-  painter_.PaintForm(p, *form_);
+  lastPaintMs_ = clock_.elapsed();
+  painter_.PaintForm(p, *form_, e->rect());
   painting_ = false;
   PlaceEditor();
-  if (painter_.animating && !frameTimer_.isActive()) frameTimer_.start(40);
+  if (painter_.animating && !frameTimer_.isActive()) ScheduleSpinFrame();
 }
 
 // ---- mouse ----

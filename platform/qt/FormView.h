@@ -71,6 +71,12 @@ class FormView : public QWidget {
   enum class Drag { None, Track, Dial, ScrollBar };
 
   void ModelChanged(TFmxObject* what);
+  // Repaints area, at most once per screen refresh.
+  void Repaint(const QRect& area);
+  // The next turn of the spinning indicators: when their look changes, not sooner than the
+  // screen refreshes.
+  void ScheduleSpinFrame();
+  int RefreshMs() const;
   void SyncWindow();
   void InstallMediaBackends();
   bool InTree(const TControl* c) const;
@@ -126,6 +132,10 @@ class FormView : public QWidget {
   // Spinning indicators.
   QTimer frameTimer_;
   QElapsedTimer clock_;
+  // Repaints wait for the screen's next refresh.
+  QTimer refreshTimer_;
+  QRegion pendingRepaint_;
+  qint64 lastPaintMs_ = -1000;
 };
 
 }  // namespace plat::qt

@@ -1,0 +1,146 @@
+// The window repaints only the pixels a change can touch, and what is on screen afterwards is
+// what a full paint of the model gives.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+
+#include "QtTestUtil.h"
+#include "platform/Runtime.h"
+#include "platform/qt/DemoForm.h"
+#include "platform/qt/FormView.h"
+#include "platform/qt/QtLoop.h"
+
+namespace {
+
+using plat::qt::FormView;
+using plat::qt::TDemoForm;
+
+std::string DemoPath() {
+  return (std::filesystem::path(__FILE__).parent_path() / "../../platform/resources/demo.form")
+      .lexically_normal()
+      .string();
+}
+
+// Sums the area of the paint events a widget gets.
+class PaintLog : public QObject {
+ public:
+  double pixels = 0;
+  int events = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      ++events;
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+        pixels += static_cast<double>(r.width()) * r.height();
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+class RepaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TDemoForm>(DemoPath());
+    view = std::make_unique<FormView>(*form);
+    form->Show();
+    view->installEventFilter(&log);
+    Settle();
+  }
+  void TearDown() override {
+    view->removeEventFilter(&log);
+    view.reset();
+    form.reset();
+  }
+
+  // Lets every pending repaint reach the window.
+  void Settle() {
+    const int before = log.events;
+    qtest::SpinUntil([&] { return log.events > before; }, 300);
+    qtest::SpinUntil([] { return false; }, 100);
+  }
+
+  // What the window shows now (the offscreen platform grabs the window's backing store).
+  QImage OnScreen() {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(view->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+
+  plat::TestRuntime rt;
+  plat::qt::LoopBridge bridge{rt.Loop()};
+  std::unique_ptr<TDemoForm> form;
+  std::unique_ptr<FormView> view;
+  PaintLog log;
+};
+
+TEST_F(RepaintTest, OneControlsChangeRepaintsLessThanATenthOfTheWindow) {
+  log.pixels = 0;
+  form->Corr_numbox->SetValue(42);
+  Settle();
+  EXPECT_GT(log.pixels, 0);
+  EXPECT_LT(log.pixels, 400.0 * 700.0 / 10);
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(TDemoForm&)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RepaintChangeTest : public RepaintTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// After each change the window equals a full paint: nothing left where a control was, nothing
+// missing where it is now.
+TEST_P(RepaintChangeTest, ScreenMatchesAFullPaintAfterTheChange) {
+  GetParam().change(*form);
+  Settle();
+  const QImage shown = OnScreen();
+  const QImage full = view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(shown.size(), full.size());
+  EXPECT_TRUE(shown == full) << GetParam().name;
+}
+
+plat::TControl* Named(TDemoForm& f, const char* name) {
+  return dynamic_cast<plat::TControl*>(f.FindDeep(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RepaintChangeTest,
+    ::testing::Values(
+        ChangeCase{"moved", [](TDemoForm& f) { Named(f, "Plus_btn")->SetPosition(150, 320); }},
+        ChangeCase{"hidden",
+                   [](TDemoForm& f) { Named(f, "InCounts_checkbox")->SetVisible(false); }},
+        ChangeCase{"shorter text",
+                   [](TDemoForm& f) {
+                     auto* t = dynamic_cast<plat::TTextControl*>(Named(f, "Title_lbl"));
+                     t->SetText("Title that runs far past the edge of its own small label box");
+                     f.Corr_numbox->SetValue(1);  // a paint in between
+                     QCoreApplication::processEvents();
+                     t->SetText("x");
+                   }},
+        ChangeCase{"child freed", [](TDemoForm& f) { delete Named(f, "Ok_btn"); }},
+        ChangeCase{"page switched", [](TDemoForm& f) { f.Pages_tabcontrol->SetTabIndex(1); }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) {
+      std::string n = info.param.name;
+      for (char& c : n)
+        if (c == ' ') c = '_';
+      return n;
+    });
+
+}  // namespace
