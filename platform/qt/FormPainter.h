@@ -4,10 +4,12 @@
 // state that is not the model's: which control is pressed, scroll offsets of memos and grids,
 // the spinner's phase.
 
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/Chart.h"
@@ -27,7 +29,15 @@ class FormPainter {
   // now. None when that cannot be told (repaint everything).
   std::optional<QRect> Damage(const TFmxObject& what) const;
   // Window rectangles of the indicators that spin, as of the last paint.
-  const std::vector<QRect>& SpinningRects() const { return spinning_; }
+  std::vector<QRect> SpinningRects() const;
+  // A turn of a spinning indicator whose window rectangle is rect, when nothing else changed:
+  // the indicator and what lies above it are painted over a kept image of what lies beneath.
+  // False when rect is no spinning indicator's.
+  bool PaintSpinFrame(QPainter& p, const TForm& form, const QRect& rect);
+  // True when what is a spinning indicator or lies inside one (painted above the backdrop).
+  bool InSpinningIndicator(const TFmxObject& what) const;
+  // The kept images beneath the indicators are stale where area was repainted.
+  void BackdropsChanged(const QRect& area);
 
   // View state (set by the window's input handling).
   const TControl* pressed = nullptr;  // drawn pushed while the mouse is down on it
@@ -87,11 +97,29 @@ class FormPainter {
   void PaintGrid(QPainter& p, const TStringGrid& g);
   void PaintIndicator(QPainter& p, const TAniIndicator& a);
   void PaintPopup(QPainter& p, const TPopup& pp);
+  static void DrawIndicator(QPainter& p, const QRectF& box, int lead);
+  const QImage& IndicatorImage(const QSizeF& size, int lead, const QPaintDevice* device);
 
   const TForm* form_ = nullptr;
   QRectF exposed_;
   PaintedAreas painted_, previous_;
-  std::vector<QRect> spinning_;
+  struct Spinning {
+    QRect rect;
+    const TControl* indicator;
+  };
+  std::vector<Spinning> spinning_;
+  // A spin frame paints in two passes around one indicator.
+  enum class Pass { All, Beneath, Above };
+  Pass pass_ = Pass::All;
+  const TControl* passAt_ = nullptr;
+  bool passReached_ = false;
+  bool PassDraws() const;
+  struct Backdrop {
+    QRect rect;
+    QImage image;
+  };
+  std::vector<Backdrop> backdrops_;
+  std::map<std::tuple<int, int, int>, QImage> indicatorImages_;
   std::map<const TControl*, float> scroll_;
   std::map<const TControl*, int> memoScrollRequests_;
 };

@@ -89,6 +89,7 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
     StepSpin(spinUp_);
   });
   frameTimer_.setSingleShot(true);
+  frameTimer_.setTimerType(Qt::PreciseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, [this] {
     painter_.spinPhase = std::fmod(clock_.elapsed() / 1000.0, 1.0);
     for (const QRect& r : painter_.SpinningRects()) Repaint(r);
@@ -148,6 +149,8 @@ void FormView::ModelChanged(TFmxObject* what) {
     return;
   }
   const std::optional<QRect> area = what ? painter_.Damage(*what) : std::nullopt;
+  // What the indicators and their contents show is painted over the kept backdrop anyway.
+  if (!area || !painter_.InSpinningIndicator(*what)) modelDamage_ += area ? *area : rect();
   Repaint(area ? *area : rect());
 }
 
@@ -172,7 +175,8 @@ void FormView::ScheduleSpinFrame() {
   const double phase = std::fmod(clock_.elapsed() / 1000.0, 1.0);
   const double next =
       (std::floor(phase * FormPainter::kIndicatorSpokes) + 1) / FormPainter::kIndicatorSpokes;
-  const int ms = static_cast<int>(std::ceil((next - phase) * 1000.0));
+  // A millisecond late rather than early: an early turn would show no change and need another.
+  const int ms = static_cast<int>(std::ceil((next - phase) * 1000.0)) + 1;
   frameTimer_.start(std::max(ms, RefreshMs()));
 }
 
@@ -277,7 +281,12 @@ void FormView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   painting_ = true;
   lastPaintMs_ = clock_.elapsed();
-  painter_.PaintForm(p, *form_, e->rect());
+  const bool spinOnly = modelDamage_.isEmpty() && e->region().rectCount() == 1 && !editTarget_;
+  if (!spinOnly || !painter_.PaintSpinFrame(p, *form_, e->rect())) {
+    painter_.BackdropsChanged(e->rect());
+    painter_.PaintForm(p, *form_, e->rect());
+  }
+  modelDamage_ = QRegion();
   painting_ = false;
   PlaceEditor();
   if (painter_.animating && !frameTimer_.isActive()) ScheduleSpinFrame();

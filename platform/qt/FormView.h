@@ -135,6 +135,8 @@ class FormView : public QWidget {
   // Repaints wait for the screen's next refresh.
   QTimer refreshTimer_;
   QRegion pendingRepaint_;
+  // Model changes since the last paint: a paint without any is a pure spin frame.
+  QRegion modelDamage_;
   qint64 lastPaintMs_ = -1000;
 };
 

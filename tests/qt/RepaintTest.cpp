@@ -11,9 +11,10 @@
 #include <QScreen>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "QtTestUtil.h"
 #include "platform/Runtime.h"
@@ -79,6 +80,17 @@ class RepaintTest : public ::testing::Test {
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
 
+  // The window and a full paint of the model, both taken right after the next paint (before the
+  // indicator's next turn).
+  std::pair<QImage, QImage> AfterNextPaint() {
+    std::pair<QImage, QImage> shots;
+    const int before = log.events;
+    qtest::SpinUntil([&] { return log.events > before; }, 1000);
+    shots.first = OnScreen();
+    shots.second = view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return shots;
+  }
+
   plat::TestRuntime rt;
   plat::qt::LoopBridge bridge{rt.Loop()};
   std::unique_ptr<TDemoForm> form;
@@ -92,6 +104,21 @@ TEST_F(RepaintTest, OneControlsChangeRepaintsLessThanATenthOfTheWindow) {
   Settle();
   EXPECT_GT(log.pixels, 0);
   EXPECT_LT(log.pixels, 400.0 * 700.0 / 10);
+}
+
+// The indicator's turns paint over a kept image of what lies beneath it; a change beneath must
+// not leave that image stale.
+TEST_F(RepaintTest, SpinningIndicatorShowsChangesBeneathIt) {
+  auto* dial = dynamic_cast<plat::TArcDial*>(form->FindDeep("Corr_dial"));
+  ASSERT_NE(dial, nullptr);
+  dial->SetPosition(130, 220);  // under the indicator
+  dynamic_cast<plat::TControl*>(form->FindDeep("Busy_indicator"))->SetVisible(true);
+  for (int i = 0; i < 4; ++i) AfterNextPaint();  // turns over the kept image
+  dial->SetValue(135);
+  AfterNextPaint();
+  AfterNextPaint();
+  const auto [shown, full] = AfterNextPaint();
+  EXPECT_TRUE(shown == full);
 }
 
 struct ChangeCase {
