@@ -169,6 +169,7 @@ void TTabbedForm::BindControls() {
   Bind(BtAniIndicator, "BtAniIndicator");
   Bind(BtTime_lbl, "BtTime_lbl");
   Bind(BtAniRect, "BtAniRect");
+  BindLookControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -186,6 +187,7 @@ void TTabbedForm::FormShow(plat::TComponent* /*sender*/) {
   Corr_txt->SetOpacity(0);
   Lang_txt->SetText(Language == 1 ? "En" : "Ru");
   SetLanguage(Language == 1 ? 1 : 0);
+  ApplyLook();
 }
 
 void TTabbedForm::INIT() {

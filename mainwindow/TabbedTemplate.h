@@ -171,6 +171,14 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* BtTime_lbl = nullptr;
   plat::TRoundRect* BtAniRect = nullptr;
 
+  // ---- look: the current page on the bottom bar, the press pulse, no empty bands
+  void BindLookControls();
+  void ApplyLook();
+  // Marks the bottom-bar button of the page shown.
+  void MarkCurrentPage();
+  // A band of the dashboard whose controls are all hidden gives its height to the chart above.
+  void CloseEmptyBands();
+
  private:
   void RegisterHandlers();
   void BindControls();

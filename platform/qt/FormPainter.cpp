@@ -202,7 +202,8 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
   if (parent && !parent->ShowsChild(c)) return;
   if (const auto* pop = As<TPopup>(*c); pop && !pop->IsOpen()) return;
   float op = opacity * c->Opacity();
-  if (!c->Enabled()) op *= kDisabledOpacity;
+  // Dimmed once where the disabled part of the tree starts, not again for every level inside.
+  if (!c->Enabled() && (!parent || parent->AbsoluteEnabled())) op *= kDisabledOpacity;
   if (op <= 0.002f) return;
 
   p.save();

@@ -56,7 +56,7 @@ class FormPainter {
   void Forget(const TControl* c);
 
   // ---- geometry shared with input (control-local pixels) ----
-  static constexpr float kDisabledOpacity = 0.55f;
+  static constexpr float kDisabledOpacity = 0.7f;
   static constexpr int kIndicatorSpokes = 12;     // the activity indicator's spokes
   static QRectF SpinDownRect(const TControl& c);  // the "-" button of a spin box
   static QRectF SpinUpRect(const TControl& c);
