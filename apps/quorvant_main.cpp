@@ -2,10 +2,13 @@
 //
 // Developer aid for the scripted run under Xvfb (which has no window manager to close a window):
 // with QUORVANT_SCREENSHOTS set to a folder, F12 saves the window as <folder>/NN-page<P>.png (NN
-// counts up, P is the page shown) and F11 closes the window as its close button would.
+// counts up, P is the page shown) and F11 closes the window as its close button would; just before
+// the UI thread blocks, the screen's own picture of the window is saved as before-block-NN.png.
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +81,19 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(dir);
       screenshots = std::make_unique<ScreenshotKey>(*view, dir);
       view->installEventFilter(screenshots.get());
+      // What the X server shows just before the UI thread blocks (a settings read), taken from
+      // the screen itself: <folder>/before-block-NN.png.
+      plat::EventLoop& loop = app.GetRuntime().Loop();
+      loop.OnPaintNow = [paintNow = loop.OnPaintNow, v = view.get(), folder = std::string(dir),
+                         n = 0]() mutable {
+        if (paintNow) paintNow();
+        char name[64];
+        std::snprintf(name, sizeof name, "before-block-%02d.png", ++n);
+        const QRect g = v->geometry();
+        if (QScreen* screen = v->screen())
+          screen->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+              .save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
+      };
     }
     form->Show();
   });

@@ -165,6 +165,14 @@ void FormView::Repaint(const QRect& area) {
   if (!refreshTimer_.isActive()) refreshTimer_.start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
+void FormView::PaintNow() {
+  if (!isVisible()) return;
+  refreshTimer_.stop();
+  if (!pendingRepaint_.isEmpty()) update(pendingRepaint_);
+  pendingRepaint_ = QRegion();
+  QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
 int FormView::RefreshMs() const {
   const qreal hz = screen() ? screen()->refreshRate() : 60.0;
   return std::clamp(static_cast<int>(std::ceil(1000.0 / std::max<qreal>(hz, 1.0))), 1, 100);

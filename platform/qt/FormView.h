@@ -45,6 +45,10 @@ class FormView : public QWidget {
   // The form as it looks now, painted into an image of its client size.
   QImage Render(qreal devicePixelRatio = 1.0);
 
+  // Paints what changed now, without waiting for the next screen refresh (the UI thread is about
+  // to block).
+  void PaintNow();
+
   // The widget of the open editor, if any (for tests and tools).
   QWidget* ActiveEditor() const;
   QListWidget* ActiveDropDown() const;

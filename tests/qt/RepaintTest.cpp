@@ -121,6 +121,17 @@ TEST_F(RepaintTest, SpinningIndicatorShowsChangesBeneathIt) {
   EXPECT_TRUE(shown == full);
 }
 
+// Before the UI thread blocks (a settings read), what the model shows is put on the screen at
+// once, without waiting for Qt's loop.
+TEST_F(RepaintTest, PaintNowPutsTheChangeOnScreenBeforeTheThreadBlocks) {
+  auto* title = dynamic_cast<plat::TTextControl*>(form->FindDeep("Title_lbl"));
+  ASSERT_NE(title, nullptr);
+  title->SetText("Reading...");
+  rt.Loop().PaintNow();
+  const QImage shown = OnScreen();
+  EXPECT_TRUE(shown == view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
 struct ChangeCase {
   const char* name;
   std::function<void(TDemoForm&)> change;
