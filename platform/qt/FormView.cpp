@@ -303,6 +303,11 @@ void FormView::paintEvent(QPaintEvent* e) {
 // ---- mouse ----
 
 void FormView::mousePressEvent(QMouseEvent* e) {
+  if (dropDown_ && dropDown_->isVisible()) {
+    dropDown_->close();
+    update();
+    return;
+  }
   if (ActiveEditor()) CommitEditor();
   TMouseButton button;
   if (!ButtonOf(e->button(), button)) return;
@@ -697,8 +702,9 @@ void FormView::CloseEditor() {
 
 void FormView::OpenDropDown(TComboBox* combo) {
   if (dropDown_) dropDown_->close();
+  // A child of the window, not a popup window of its own: a popup depends on the window
+  // system's pointer grab, which can fail (no popup, or one that no outside click closes).
   auto* list = new QListWidget(this);
-  list->setWindowFlags(Qt::Popup);
   list->setAttribute(Qt::WA_DeleteOnClose);
   dropDown_ = list;
   // Hidden items stay out of the drop-down.
@@ -718,9 +724,7 @@ void FormView::OpenDropDown(TComboBox* combo) {
   list->setStyleSheet(QStringLiteral("QListWidget::item { min-height: %1px; }").arg(rowH - 4));
   list->setUniformItemSizes(true);
   const int itemH = list->count() > 0 ? std::max(list->sizeHintForRow(0), 1) : rowH;
-  list->setGeometry(
-      QRect(mapToGlobal(r.bottomLeft().toPoint()),
-            QSize(static_cast<int>(r.width()), rows * itemH + 2 * list->frameWidth())));
+  list->setGeometry(DropDownRect(r, rows * itemH + 2 * list->frameWidth()));
   auto choose = [this, combo](QListWidgetItem* row) {
     if (!row) return;
     const int index = row->data(Qt::UserRole).toInt();
@@ -731,8 +735,34 @@ void FormView::OpenDropDown(TComboBox* combo) {
   };
   connect(list, &QListWidget::itemClicked, this, choose);
   connect(list, &QListWidget::itemActivated, this, choose);
+  list->installEventFilter(this);
   list->show();
+  list->raise();
   list->setFocus();
+}
+
+// Below the combo box, or above it when the window has no room below; never past the window.
+QRect FormView::DropDownRect(const QRectF& combo, int wantedHeight) const {
+  const int h = std::min(wantedHeight, height());
+  int top = static_cast<int>(combo.bottom());
+  if (top + h > height()) top = static_cast<int>(combo.top()) - h;
+  top = std::clamp(top, 0, std::max(0, height() - h));
+  return QRect(static_cast<int>(combo.left()), top, static_cast<int>(combo.width()), h);
+}
+
+// The list view keeps Escape to itself: the drop-down closes on it, as a popup should.
+bool FormView::DropDownEvent(QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    dropDown_->close();
+    return true;
+  }
+  // Losing the focus (another window, a click beside it) closes it; a click beside it closes it
+  // first and does nothing else, as with a popup.
+  if (e->type() == QEvent::FocusOut)
+    QTimer::singleShot(0, this, [list = dropDown_] {
+      if (list) list->close();
+    });
+  return false;
 }
 
 // ---- keys ----
@@ -870,6 +900,7 @@ void FormView::keyReleaseEvent(QKeyEvent* e) {
 }
 
 bool FormView::eventFilter(QObject* watched, QEvent* e) {
+  if (dropDown_ && watched == dropDown_) return DropDownEvent(e);
   if (watched != lineEditor_ && watched != memoEditor_) return QWidget::eventFilter(watched, e);
   if (e->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(e);

@@ -99,6 +99,8 @@ class FormView : public QWidget {
   void CloseEditor();
   void PlaceEditor();
   void OpenDropDown(TComboBox* combo);
+  bool DropDownEvent(QEvent* e);
+  QRect DropDownRect(const QRectF& combo, int wantedHeight) const;
 
   // The form's own key handler sees the key first; true when it used the key up.
   bool OfferKeyToForm(QKeyEvent* e);
