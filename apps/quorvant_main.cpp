@@ -38,7 +38,8 @@ class ScreenshotKey : public QObject {
       const int page = TabbedForm ? TabbedForm->MTabControl->TabIndex() : -1;
       std::snprintf(name, sizeof name, "%02d-page%d.png", ++count_, page);
       const std::string path = (std::filesystem::path(folder_) / name).string();
-      view_.Render().save(QString::fromStdString(path));
+      // The window with its editor or open drop-down, as the user sees it.
+      view_.grab().save(QString::fromStdString(path));
       return true;
     }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11) {
