@@ -27,12 +27,6 @@ namespace {
 using plat::qt::FormView;
 using plat::qt::TDemoForm;
 
-std::string DemoPath() {
-  return (std::filesystem::path(__FILE__).parent_path() / "../../platform/resources/demo.form")
-      .lexically_normal()
-      .string();
-}
-
 // Sums the area of the paint events a widget gets.
 class PaintLog : public QObject {
  public:
@@ -53,7 +47,7 @@ class PaintLog : public QObject {
 class RepaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = std::make_unique<TDemoForm>(DemoPath());
+    form = std::make_unique<TDemoForm>(qtest::DemoFormPath());
     view = std::make_unique<FormView>(*form);
     form->Show();
     view->installEventFilter(&log);
