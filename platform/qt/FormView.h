@@ -1,9 +1,10 @@
 #pragma once
 // A window that shows one form model and feeds the user's input back into it.
 //
-// One custom-painted widget per form: the model is the one source of truth and is painted from
-// scratch on every change; editor widgets (a line edit, a text edit, a drop-down list) appear
-// only while the user edits a number box, spin box, grid cell or memo, or opens a combo box.
+// One custom-painted widget per form: the model is the one source of truth; a change repaints
+// where the changed control was and is (at most once per screen refresh); editor widgets (a line
+// edit, a text edit, a drop-down list) appear only while the user edits a number box, spin box,
+// grid cell or memo, or opens a combo box.
 //
 // The window takes the form's OnInvalidate and OnClosed, gives its media players a real sound
 // backend, and follows the form's Show/Hide, caption and client size. It does not own the form:
