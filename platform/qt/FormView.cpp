@@ -58,6 +58,9 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
   }
 }
 
+// More separate rectangles than this to repaint are merged into their bounding rectangle.
+constexpr int kMaxDamageRects = 32;
+
 // Press this far from where it started and it is a drag, not a long tap.
 constexpr qreal kLongPressSlop = 8;
 
@@ -151,6 +154,8 @@ void FormView::ModelChanged(TFmxObject* what) {
   const std::optional<QRect> area = what ? painter_.Damage(*what) : std::nullopt;
   // What the indicators and their contents show is painted over the kept backdrop anyway.
   if (!area || !painter_.InSpinningIndicator(*what)) modelDamage_ += area ? *area : rect();
+  // A window that does not paint (hidden) keeps one rectangle, not an ever longer list.
+  if (modelDamage_.rectCount() > kMaxDamageRects) modelDamage_ = modelDamage_.boundingRect();
   Repaint(area ? *area : rect());
 }
 
@@ -162,6 +167,8 @@ void FormView::Repaint(const QRect& area) {
     return;
   }
   pendingRepaint_ += area;
+  if (pendingRepaint_.rectCount() > kMaxDamageRects)
+    pendingRepaint_ = pendingRepaint_.boundingRect();
   if (!refreshTimer_.isActive()) refreshTimer_.start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 
