@@ -736,6 +736,7 @@ void FormView::OpenDropDown(TComboBox* combo) {
     if (!row) return;
     const int index = row->data(Qt::UserRole).toInt();
     if (dropDown_) dropDown_->close();
+    setFocus(Qt::OtherFocusReason);  // keys go to the form again
     if (InTree(combo) && combo->AbsoluteEnabled() && index < combo->Count())
       combo->SetItemIndex(index);
     update();
@@ -761,6 +762,7 @@ QRect FormView::DropDownRect(const QRectF& combo, int wantedHeight) const {
 bool FormView::DropDownEvent(QEvent* e) {
   if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
     dropDown_->close();
+    setFocus(Qt::OtherFocusReason);
     return true;
   }
   // Losing the focus (another window, a click beside it) closes it; a click beside it closes it
