@@ -115,6 +115,9 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
 
 FormView::~FormView() {
   CloseEditor();
+  // Freed while this is still a FormView: its handlers read this object's fields.
+  dropDownObject_ = nullptr;
+  delete dropDown_.data();
   form_->OnInvalidate = nullptr;
   form_->OnClosed = nullptr;
 }
@@ -714,6 +717,10 @@ void FormView::OpenDropDown(TComboBox* combo) {
   auto* list = new QListWidget(this);
   list->setAttribute(Qt::WA_DeleteOnClose);
   dropDown_ = list;
+  dropDownObject_ = list;
+  connect(list, &QObject::destroyed, this, [this, list](QObject*) {
+    if (dropDownObject_ == list) dropDownObject_ = nullptr;
+  });
   // Hidden items stay out of the drop-down.
   for (int i = 0; i < combo->Count(); ++i) {
     TListBoxItem* it = combo->ListItem(i);
@@ -759,17 +766,17 @@ QRect FormView::DropDownRect(const QRectF& combo, int wantedHeight) const {
 }
 
 // The list view keeps Escape to itself: the drop-down closes on it, as a popup should.
-bool FormView::DropDownEvent(QEvent* e) {
+bool FormView::DropDownEvent(QWidget* list, QEvent* e) {
   if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-    dropDown_->close();
+    list->close();
     setFocus(Qt::OtherFocusReason);
     return true;
   }
   // Losing the focus (another window, a click beside it) closes it; a click beside it closes it
   // first and does nothing else, as with a popup.
   if (e->type() == QEvent::FocusOut)
-    QTimer::singleShot(0, this, [list = dropDown_] {
-      if (list) list->close();
+    QTimer::singleShot(0, this, [gone = QPointer<QWidget>(list)] {
+      if (gone) gone->close();
     });
   return false;
 }
@@ -909,7 +916,10 @@ void FormView::keyReleaseEvent(QKeyEvent* e) {
 }
 
 bool FormView::eventFilter(QObject* watched, QEvent* e) {
-  if (dropDown_ && watched == dropDown_) return DropDownEvent(e);
+  // Compared as an object: the list also sends events while it is being destroyed, when it is
+  // no list any more.
+  if (watched && watched == dropDownObject_)
+    return DropDownEvent(static_cast<QWidget*>(watched), e);
   if (watched != lineEditor_ && watched != memoEditor_) return QWidget::eventFilter(watched, e);
   if (e->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(e);

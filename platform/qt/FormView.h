@@ -100,7 +100,7 @@ class FormView : public QWidget {
   void CloseEditor();
   void PlaceEditor();
   void OpenDropDown(TComboBox* combo);
-  bool DropDownEvent(QEvent* e);
+  bool DropDownEvent(QWidget* list, QEvent* e);
   QRect DropDownRect(const QRectF& combo, int wantedHeight) const;
 
   // The form's own key handler sees the key first; true when it used the key up.
@@ -132,6 +132,7 @@ class FormView : public QWidget {
   QPointer<QLineEdit> lineEditor_;
   QPointer<QPlainTextEdit> memoEditor_;
   QPointer<QListWidget> dropDown_;
+  QObject* dropDownObject_ = nullptr;  // the same list, for event filtering
   TControl* editTarget_ = nullptr;
   int editCol_ = -1, editRow_ = -1;
   bool committing_ = false;
