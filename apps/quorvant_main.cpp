@@ -7,6 +7,8 @@
 // shows the correction-table page, which no button reaches; when the
 // program ends, the commands the in-process emulated converter received are listed in
 // <folder>/emulator-commands.txt, one "word payload-length" line each, for the script to check.
+// Just before the UI thread blocks, the screen's own picture of the window is saved as
+// before-block-NN.png.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,6 +52,12 @@ class ScreenshotKey : public QObject {
   void Skip(QWidget* window) { skip_ = window; }
 
  protected:
+  // The view or one of its editors and drop-downs has the key.
+  bool InView(QObject* watched) const {
+    auto* w = qobject_cast<QWidget*>(watched);
+    return w && (w == &view_ || view_.isAncestorOf(w));
+  }
+
   bool eventFilter(QObject* watched, QEvent* e) override {
     // Keys of a skipped window are that window's own filter's.
     if (skip_ && QApplication::activeWindow() == skip_) return QObject::eventFilter(watched, e);
@@ -66,7 +74,7 @@ class ScreenshotKey : public QObject {
       if (QApplication::activeModalWidget() && screen)
         screen->grabWindow(0).save(file);
       else
-        view_.Render().save(file);
+        view_.grab().save(file);  // with its editor or open drop-down, as the user sees it
       return true;
     }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F10 &&
@@ -75,7 +83,7 @@ class ScreenshotKey : public QObject {
       return true;
     }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F11 &&
-        watched == &view_) {
+        InView(watched)) {
       view_.close();
       return true;
     }
@@ -131,6 +139,19 @@ int main(int argc, char** argv) {
       qApp->installEventFilter(screenshots.get());
       browserShots = std::make_unique<ScreenshotKey>(*browserView, dir, count, "browser");
       browserView->installEventFilter(browserShots.get());
+      // What the X server shows just before the UI thread blocks (a settings read), taken from
+      // the screen itself: <folder>/before-block-NN.png.
+      plat::EventLoop& loop = app.GetRuntime().Loop();
+      loop.OnPaintNow = [paintNow = loop.OnPaintNow, v = view.get(), folder = std::string(dir),
+                         n = 0]() mutable {
+        if (paintNow) paintNow();
+        char name[64];
+        std::snprintf(name, sizeof name, "before-block-%02d.png", ++n);
+        const QRect g = v->geometry();
+        if (QScreen* screen = v->screen())
+          screen->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+              .save(QString::fromStdString((std::filesystem::path(folder) / name).string()));
+      };
     }
     form->Show();
   });

@@ -49,10 +49,14 @@ void Table::Done(std::string_view text) {
   if (OnDone) OnDone(std::string(text));
 }
 
-// The status toast is queued; the read then blocks the UI thread, so run the queue once first.
+// The status toast is queued; the read then blocks the UI thread, so run the queue once first
+// and put the toast on the screen.
 void Table::GiveUiRepaint() {
   if (plat::Runtime* rt = plat::Runtime::TryCurrent())
-    if (rt->Loop().OnUiThread()) rt->Loop().ProcessPending();
+    if (rt->Loop().OnUiThread()) {
+      rt->Loop().ProcessPending();
+      rt->Loop().PaintNow();
+    }
 }
 
 bool Table::ReadFromConverter() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mainwindow/SoundFiles.h"
 #include "mainwindow/TabbedTemplate.h"
 
 std::string DefaultsText;
@@ -167,7 +168,7 @@ void SetMessageTexts(std::uint8_t language) {
 // The English prefix has no closing separator: the number follows "en" directly.
 void SetSoundFolder(std::uint8_t language) {
   if (!TabbedForm) return;
-  TabbedForm->SoundFolder = language == 1 ? "Sound/Ru/en" : "Sound/Ru/";
+  TabbedForm->SoundFolder = SoundPath(language == 1 ? "Sound/Ru/en" : "Sound/Ru/");
 }
 
 void SetHotKeyHelp(std::uint8_t language) {

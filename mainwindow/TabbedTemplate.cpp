@@ -14,6 +14,7 @@
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/SaveLoadProgramState.h"
+#include "mainwindow/SoundFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/FormResource.h"
@@ -183,6 +184,7 @@ void TTabbedForm::BindControls() {
   BindCorrectionControls();
   BindLogControls();
   BindSettingsControls();
+  BindLookControls();
 }
 
 // ---- start-up --------------------------------------------------------------------------------
@@ -200,6 +202,7 @@ void TTabbedForm::FormShow(plat::TComponent* /*sender*/) {
   Corr_txt->SetOpacity(0);
   Lang_txt->SetText(Language == 1 ? "En" : "Ru");
   SetLanguage(Language == 1 ? 1 : 0);
+  ApplyLook();
 }
 
 void TTabbedForm::INIT() {
@@ -509,7 +512,7 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
     Link->Connected = Link->BTMethod->Connected.load() ? 1 : 0;
     Table->SetLink(Link);
     try {
-      MediaPlayer1->SetFileName(std::string(kGoodSound));
+      MediaPlayer1->SetFileName(SoundPath(kGoodSound));
       MediaPlayer1->Play();
     } catch (const std::exception&) {
       // No sound is no reason to stop.
@@ -519,14 +522,14 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
     return;
   }
   if (WasConnected) {
+    // The loss steps run once; a sound that cannot play is skipped quietly.
+    WasConnected = false;
+    ToastMessage_Off("");
+    Link->Connected = BTMethod->Connected.load() ? 1 : 0;
     try {
-      ToastMessage_Off("");
-      MediaPlayer1->SetFileName(std::string(kBadSound));
+      MediaPlayer1->SetFileName(SoundPath(kBadSound));
       MediaPlayer1->Play();
-      Link->Connected = BTMethod->Connected.load() ? 1 : 0;
-      WasConnected = false;
     } catch (const std::exception&) {
-      // Tried again at the next tick.
     }
   }
   BtAniIndicator->SetVisible(true);

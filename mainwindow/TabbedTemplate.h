@@ -447,6 +447,14 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* Label9 = nullptr;
   plat::TSpinBox* Angle_SpinBox = nullptr;
 
+  // ---- look: the current page on the bottom bar, the press pulse, no empty bands
+  void BindLookControls();
+  void ApplyLook();
+  // Marks the bottom-bar button of the page shown.
+  void MarkCurrentPage();
+  // A band of the dashboard whose controls are all hidden gives its height to the chart above.
+  void CloseEmptyBands();
+
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
   void RegisterTuningHandlers();

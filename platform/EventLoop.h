@@ -54,6 +54,12 @@ class EventLoop {
 
   // Called from any thread after something was posted or a due time changed (GUI integration).
   std::function<void()> OnWake;
+  // UI thread, before it blocks for a while: puts what the model shows now on the screen (set by
+  // the GUI integration; headless it does nothing).
+  std::function<void()> OnPaintNow;
+  void PaintNow() {
+    if (OnPaintNow) OnPaintNow();
+  }
 
  private:
   struct Item {

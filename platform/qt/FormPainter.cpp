@@ -90,6 +90,7 @@ float FormPainter::MaxScroll(const TControl& c) const {
 
 void FormPainter::Forget(const TControl* c) {
   scroll_.erase(c);
+  painted_.erase(c);
   memoScrollRequests_.erase(c);
   if (pressed == c) pressed = nullptr;
   if (editing == c) editing = nullptr;
@@ -172,15 +173,26 @@ std::optional<QRectF> FormPainter::ScrollThumb(const TControl& c) {
 // ---- tree ----
 
 void FormPainter::PaintForm(QPainter& p, const TForm& form) {
+  PaintForm(p, form, QRectF(0, 0, form.ClientWidth(), form.ClientHeight()));
+}
+
+void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& exposed) {
   form_ = &form;
   animating = false;
+  exposed_ = p.worldTransform().mapRect(exposed);  // device pixels, as the records are
+  previous_.swap(painted_);
+  painted_.clear();
+  spinning_.clear();
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  p.fillRect(QRectF(0, 0, form.ClientWidth(), form.ClientHeight()), ToQColor(form.Fill()));
+  if (pass_ != Pass::Above)
+    p.fillRect(QRectF(0, 0, form.ClientWidth(), form.ClientHeight()) & exposed,
+               ToQColor(form.Fill()));
   for (const TFmxObject* o : form.Children()) PaintObject(p, *o, nullptr, 1.0f);
   p.restore();
+  previous_.clear();
 }
 
 void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent,
@@ -190,7 +202,8 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
   if (parent && !parent->ShowsChild(c)) return;
   if (const auto* pop = As<TPopup>(*c); pop && !pop->IsOpen()) return;
   float op = opacity * c->Opacity();
-  if (!c->Enabled()) op *= kDisabledOpacity;
+  // Dimmed once where the disabled part of the tree starts, not again for every level inside.
+  if (!c->Enabled() && (!parent || parent->AbsoluteEnabled())) op *= kDisabledOpacity;
   if (op <= 0.002f) return;
 
   p.save();
@@ -201,7 +214,9 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
     p.translate(-c->Width() / 2.0, -c->Height() / 2.0);
   }
   p.setOpacity(op);
-  PaintSelf(p, *c);
+  if (c == passAt_) passReached_ = true;
+  const bool draw = RecordPainted(p, *c);
+  if (draw && PassDraws()) PaintSelf(p, *c);
 
   if (!c->Children().empty()) {
     p.save();
@@ -214,8 +229,11 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
     p.restore();
   }
   p.setOpacity(op);
-  PaintOverlay(p, *c);
+  if (draw && PassDraws()) PaintOverlay(p, *c);
   p.restore();
+  if (parent)
+    if (auto it = painted_.find(c); it != painted_.end())
+      RecordSubtree(*parent, it->second.subtree);
 }
 
 void FormPainter::PaintOverlay(QPainter& p, const TControl& c) {
@@ -695,29 +713,12 @@ void FormPainter::PaintGrid(QPainter& p, const TStringGrid& g) {
 
 void FormPainter::PaintIndicator(QPainter& p, const TAniIndicator& a) {
   const QRectF box = Local(a);
-  const qreal s = std::min(box.width(), box.height());
-  if (s <= 0) return;
+  if (std::min(box.width(), box.height()) <= 0) return;
   const bool spinning = a.Enabled();
   if (spinning) animating = true;
-  const int spokes = 12;
-  const int lead = static_cast<int>(spinPhase * spokes) % spokes;
-  p.save();
-  p.translate(box.center());
-  QPen pen(QColor(0xD0, 0xD0, 0xD0), std::max(2.0, s / 12));
-  pen.setCapStyle(Qt::RoundCap);
-  for (int i = 0; i < spokes; ++i) {
-    // The spoke at the lead is brightest; the ones behind it fade.
-    const int age = (lead - i + spokes) % spokes;
-    QColor c = pen.color();
-    c.setAlphaF(spinning ? std::max(0.15, 1.0 - age / static_cast<double>(spokes)) : 0.35);
-    pen.setColor(c);
-    p.setPen(pen);
-    p.save();
-    p.rotate(360.0 * i / spokes);
-    p.drawLine(QPointF(0, -s * 0.25), QPointF(0, -s * 0.45));
-    p.restore();
-  }
-  p.restore();
+  const int lead =
+      spinning ? static_cast<int>(spinPhase * kIndicatorSpokes) % kIndicatorSpokes : -1;
+  p.drawImage(box.topLeft(), IndicatorImage(box.size(), lead, p.device()));
 }
 
 void FormPainter::PaintPopup(QPainter& p, const TPopup& pp) {
@@ -725,6 +726,153 @@ void FormPainter::PaintPopup(QPainter& p, const TPopup& pp) {
   p.setPen(QPen(kBorder, 1));
   p.setBrush(QColor(0xFA, 0xFA, 0xFA));
   p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+// ---- what was painted where ----
+
+bool FormPainter::RecordPainted(const QPainter& p, const TControl& c) {
+  const QTransform& t = p.worldTransform();
+  PaintedArea area;
+  area.box = t.mapRect(QRectF(0, 0, c.Width(), c.Height()));
+  // Text is measured only when the control is drawn: a control outside the exposed area kept
+  // its look, so its last ink still holds.
+  auto before = previous_.find(&c);
+  const QRectF lastInk = before != previous_.end() && before->second.box == area.box
+                             ? before->second.ink
+                             : area.box.adjusted(-2, -2, 2, 2);
+  const bool draw = lastInk.intersects(exposed_) || area.box.intersects(exposed_);
+  area.ink = draw ? t.mapRect(InkRect(c)) : lastInk;
+  area.subtree = area.ink;
+  painted_[&c] = area;
+  if (const auto* a = As<TAniIndicator>(c); a && a->Enabled()) {
+    animating = true;
+    spinning_.push_back({area.ink.toAlignedRect(), &c});
+  }
+  return draw;
+}
+
+void FormPainter::RecordSubtree(const TControl& c, const QRectF& subtree) {
+  if (auto it = painted_.find(&c); it != painted_.end()) it->second.subtree |= subtree;
+}
+
+std::optional<QRect> FormPainter::Damage(const TFmxObject& what) const {
+  const TControl* c = PaintedOwner(what);
+  if (!c) return std::nullopt;
+  QRectF r;
+  if (auto it = painted_.find(c); it != painted_.end()) r = it->second.subtree;
+  if (c->IsVisibleInTree()) r |= SubtreeWindowRect(*c);
+  return r.toAlignedRect();
+}
+
+// ---- spin frames over a kept backdrop ----
+
+std::vector<QRect> FormPainter::SpinningRects() const {
+  std::vector<QRect> out;
+  for (const Spinning& s : spinning_) out.push_back(s.rect);
+  return out;
+}
+
+bool FormPainter::PassDraws() const {
+  switch (pass_) {
+    case Pass::All:
+      return true;
+    case Pass::Beneath:
+      return !passReached_;
+    case Pass::Above:
+      return passReached_;
+  }
+  return true;
+}
+
+bool FormPainter::InSpinningIndicator(const TFmxObject& what) const {
+  for (const TFmxObject* o = &what; o; o = o->Parent())
+    for (const Spinning& s : spinning_)
+      if (s.indicator == o) return true;
+  return false;
+}
+
+void FormPainter::BackdropsChanged(const QRect& area) {
+  std::erase_if(backdrops_, [&](const Backdrop& b) { return b.rect.intersects(area); });
+}
+
+bool FormPainter::PaintSpinFrame(QPainter& p, const TForm& form, const QRect& rect) {
+  auto spin = std::find_if(spinning_.begin(), spinning_.end(),
+                           [&](const Spinning& s) { return s.rect == rect; });
+  if (spin == spinning_.end()) return false;
+  const TControl* indicator = spin->indicator;
+  auto kept = std::find_if(backdrops_.begin(), backdrops_.end(),
+                           [&](const Backdrop& b) { return b.rect == rect; });
+  if (kept == backdrops_.end()) {
+    // What lies beneath, painted once into an image; the window's own records stay as they are.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage image(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter ip(&image);
+      ip.translate(-rect.topLeft());
+      PaintedAreas painted = painted_;
+      const std::vector<Spinning> spinning = spinning_;
+      pass_ = Pass::Beneath, passAt_ = indicator, passReached_ = false;
+      PaintForm(ip, form, rect);
+      pass_ = Pass::All, passAt_ = nullptr;
+      painted_ = std::move(painted);
+      spinning_ = spinning;
+    }
+    backdrops_.push_back({rect, std::move(image)});
+    kept = std::prev(backdrops_.end());
+  }
+  p.drawImage(rect.topLeft(), kept->image);
+  pass_ = Pass::Above, passAt_ = indicator, passReached_ = false;
+  PaintForm(p, form, rect);
+  pass_ = Pass::All, passAt_ = nullptr;
+  return true;
+}
+
+// ---- the activity indicator ----
+
+// A dark disc, so that the countdown inside reads at a glance over any page, and a ring of
+// spokes: the one at the lead is brightest, the ones behind it fade (lead < 0: standing still).
+void FormPainter::DrawIndicator(QPainter& p, const QRectF& box, int lead) {
+  const qreal s = std::min(box.width(), box.height());
+  p.save();
+  p.translate(box.center());
+  p.setPen(QPen(QColor(0x7F, 0x95, 0xD1, 0xC0), 1.5));
+  p.setBrush(QColor(0x0E, 0x12, 0x1A, 0xE8));
+  p.drawEllipse(QPointF(0, 0), s / 2 - 1, s / 2 - 1);
+  QPen pen(QColor(0xE6, 0xEE, 0xFF), std::max(2.0, s / 14));
+  pen.setCapStyle(Qt::RoundCap);
+  for (int i = 0; i < kIndicatorSpokes; ++i) {
+    const int age = (lead - i + kIndicatorSpokes) % kIndicatorSpokes;
+    QColor c = pen.color();
+    c.setAlphaF(lead >= 0 ? std::max(0.15, 1.0 - age / static_cast<double>(kIndicatorSpokes))
+                          : 0.35);
+    pen.setColor(c);
+    p.setPen(pen);
+    p.save();
+    p.rotate(360.0 * i / kIndicatorSpokes);
+    p.drawLine(QPointF(0, -s * 0.33), QPointF(0, -s * 0.43));
+    p.restore();
+  }
+  p.restore();
+}
+
+// Each look of the indicator is drawn once: antialiased spokes cost far more than copying them.
+const QImage& FormPainter::IndicatorImage(const QSizeF& size, int lead,
+                                          const QPaintDevice* device) {
+  const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+  const QSize px = (size * dpr).toSize();
+  const auto key = std::make_tuple(px.width(), px.height(), lead);
+  if (auto it = indicatorImages_.find(key); it != indicatorImages_.end()) return it->second;
+  if (indicatorImages_.size() >= 4 * (kIndicatorSpokes + 1)) indicatorImages_.clear();
+  QImage image(px, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter ip(&image);
+  ip.setRenderHint(QPainter::Antialiasing, true);
+  DrawIndicator(ip, QRectF(QPointF(), size), lead);
+  ip.end();
+  return indicatorImages_.emplace(key, std::move(image)).first->second;
 }
 
 }  // namespace plat::qt

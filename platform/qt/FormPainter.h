@@ -4,13 +4,17 @@
 // state that is not the model's: which control is pressed, scroll offsets of memos and grids,
 // the spinner's phase.
 
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "platform/Chart.h"
 #include "platform/Controls.h"
+#include "platform/qt/FormDamage.h"
 
 namespace plat::qt {
 
@@ -18,6 +22,22 @@ class FormPainter {
  public:
   // Paints the whole client area of form.
   void PaintForm(QPainter& p, const TForm& form);
+  // Paints what lies in exposed (window pixels); controls wholly outside it are skipped.
+  void PaintForm(QPainter& p, const TForm& form, const QRectF& exposed);
+
+  // Window pixels to repaint after a change of what: where it was painted last and where it is
+  // now. None when that cannot be told (repaint everything).
+  std::optional<QRect> Damage(const TFmxObject& what) const;
+  // Window rectangles of the indicators that spin, as of the last paint.
+  std::vector<QRect> SpinningRects() const;
+  // A turn of a spinning indicator whose window rectangle is rect, when nothing else changed:
+  // the indicator and what lies above it are painted over a kept image of what lies beneath.
+  // False when rect is no spinning indicator's.
+  bool PaintSpinFrame(QPainter& p, const TForm& form, const QRect& rect);
+  // True when what is a spinning indicator or lies inside one (painted above the backdrop).
+  bool InSpinningIndicator(const TFmxObject& what) const;
+  // The kept images beneath the indicators are stale where area was repainted.
+  void BackdropsChanged(const QRect& area);
 
   // View state (set by the window's input handling).
   const TControl* pressed = nullptr;  // drawn pushed while the mouse is down on it
@@ -36,7 +56,8 @@ class FormPainter {
   void Forget(const TControl* c);
 
   // ---- geometry shared with input (control-local pixels) ----
-  static constexpr float kDisabledOpacity = 0.55f;
+  static constexpr float kDisabledOpacity = 0.7f;
+  static constexpr int kIndicatorSpokes = 12;     // the activity indicator's spokes
   static QRectF SpinDownRect(const TControl& c);  // the "-" button of a spin box
   static QRectF SpinUpRect(const TControl& c);
   // Tab header rectangles by tab index (only visible tabs get one).
@@ -52,6 +73,10 @@ class FormPainter {
 
  private:
   void PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent, float opacity);
+  // Records where c paints under the painter's current transform; true when it meets the
+  // exposed area and must be drawn.
+  bool RecordPainted(const QPainter& p, const TControl& c);
+  void RecordSubtree(const TControl& c, const QRectF& subtree);
   void PaintSelf(QPainter& p, const TControl& c);
   void PaintOverlay(QPainter& p, const TControl& c);
 
@@ -72,8 +97,29 @@ class FormPainter {
   void PaintGrid(QPainter& p, const TStringGrid& g);
   void PaintIndicator(QPainter& p, const TAniIndicator& a);
   void PaintPopup(QPainter& p, const TPopup& pp);
+  static void DrawIndicator(QPainter& p, const QRectF& box, int lead);
+  const QImage& IndicatorImage(const QSizeF& size, int lead, const QPaintDevice* device);
 
   const TForm* form_ = nullptr;
+  QRectF exposed_;
+  PaintedAreas painted_, previous_;
+  struct Spinning {
+    QRect rect;
+    const TControl* indicator;
+  };
+  std::vector<Spinning> spinning_;
+  // A spin frame paints in two passes around one indicator.
+  enum class Pass { All, Beneath, Above };
+  Pass pass_ = Pass::All;
+  const TControl* passAt_ = nullptr;
+  bool passReached_ = false;
+  bool PassDraws() const;
+  struct Backdrop {
+    QRect rect;
+    QImage image;
+  };
+  std::vector<Backdrop> backdrops_;
+  std::map<std::tuple<int, int, int>, QImage> indicatorImages_;
   std::map<const TControl*, float> scroll_;
   std::map<const TControl*, int> memoScrollRequests_;
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -14,6 +15,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/Chart.h"
 #include "platform/Media.h"
@@ -56,6 +58,9 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out) {
   }
 }
 
+// More separate rectangles than this to repaint are merged into their bounding rectangle.
+constexpr int kMaxDamageRects = 32;
+
 // Press this far from where it started and it is a drag, not a long tap.
 constexpr qreal kLongPressSlop = 8;
 
@@ -87,9 +92,15 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
     StepSpin(spinUp_);
   });
   frameTimer_.setSingleShot(true);
+  frameTimer_.setTimerType(Qt::PreciseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, [this] {
     painter_.spinPhase = std::fmod(clock_.elapsed() / 1000.0, 1.0);
-    update();
+    for (const QRect& r : painter_.SpinningRects()) Repaint(r);
+  });
+  refreshTimer_.setSingleShot(true);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
+    update(pendingRepaint_);
+    pendingRepaint_ = QRegion();
   });
   clock_.start();
   form_->OnInvalidate = [this](TFmxObject* what) { ModelChanged(what); };
@@ -104,6 +115,9 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
 
 FormView::~FormView() {
   CloseEditor();
+  // Freed while this is still a FormView: its handlers read this object's fields.
+  dropDownObject_ = nullptr;
+  delete dropDown_.data();
   form_->OnInvalidate = nullptr;
   form_->OnClosed = nullptr;
 }
@@ -137,8 +151,51 @@ void FormView::ModelChanged(TFmxObject* what) {
   if (what == form_) {
     SyncWindow();
     InstallMediaBackends();
+    update();
+    return;
   }
-  update();
+  const std::optional<QRect> area = what ? painter_.Damage(*what) : std::nullopt;
+  // What the indicators and their contents show is painted over the kept backdrop anyway.
+  if (!area || !painter_.InSpinningIndicator(*what)) modelDamage_ += area ? *area : rect();
+  // A window that does not paint (hidden) keeps one rectangle, not an ever longer list.
+  if (modelDamage_.rectCount() > kMaxDamageRects) modelDamage_ = modelDamage_.boundingRect();
+  Repaint(area ? *area : rect());
+}
+
+void FormView::Repaint(const QRect& area) {
+  if (area.isEmpty()) return;
+  const qint64 wait = lastPaintMs_ + RefreshMs() - clock_.elapsed();
+  if (wait <= 0 && !refreshTimer_.isActive()) {
+    update(area);
+    return;
+  }
+  pendingRepaint_ += area;
+  if (pendingRepaint_.rectCount() > kMaxDamageRects)
+    pendingRepaint_ = pendingRepaint_.boundingRect();
+  if (!refreshTimer_.isActive()) refreshTimer_.start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+void FormView::PaintNow() {
+  if (!isVisible()) return;
+  refreshTimer_.stop();
+  if (!pendingRepaint_.isEmpty()) update(pendingRepaint_);
+  pendingRepaint_ = QRegion();
+  QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
+int FormView::RefreshMs() const {
+  const qreal hz = screen() ? screen()->refreshRate() : 60.0;
+  return std::clamp(static_cast<int>(std::ceil(1000.0 / std::max<qreal>(hz, 1.0))), 1, 100);
+}
+
+void FormView::ScheduleSpinFrame() {
+  // The indicator's look changes only when its lead moves on to the next spoke.
+  const double phase = std::fmod(clock_.elapsed() / 1000.0, 1.0);
+  const double next =
+      (std::floor(phase * FormPainter::kIndicatorSpokes) + 1) / FormPainter::kIndicatorSpokes;
+  // A millisecond late rather than early: an early turn would show no change and need another.
+  const int ms = static_cast<int>(std::ceil((next - phase) * 1000.0)) + 1;
+  frameTimer_.start(std::max(ms, RefreshMs()));
 }
 
 void FormView::SyncWindow() {
@@ -231,7 +288,7 @@ bool FormView::InTree(const TControl* c) const {
   return false;
 }
 
-void FormView::paintEvent(QPaintEvent*) {
+void FormView::paintEvent(QPaintEvent* e) {
   if (editTarget_ && !InTree(editTarget_)) {
     editTarget_ = nullptr;
     CloseEditor();
@@ -241,15 +298,26 @@ void FormView::paintEvent(QPaintEvent*) {
   painter_.editing = editTarget_;
   QPainter p(this);
   painting_ = true;
-  painter_.PaintForm(p, *form_);
+  lastPaintMs_ = clock_.elapsed();
+  const bool spinOnly = modelDamage_.isEmpty() && e->region().rectCount() == 1 && !editTarget_;
+  if (!spinOnly || !painter_.PaintSpinFrame(p, *form_, e->rect())) {
+    painter_.BackdropsChanged(e->rect());
+    painter_.PaintForm(p, *form_, e->rect());
+  }
+  modelDamage_ = QRegion();
   painting_ = false;
   PlaceEditor();
-  if (painter_.animating && !frameTimer_.isActive()) frameTimer_.start(40);
+  if (painter_.animating && !frameTimer_.isActive()) ScheduleSpinFrame();
 }
 
 // ---- mouse ----
 
 void FormView::mousePressEvent(QMouseEvent* e) {
+  if (dropDown_ && dropDown_->isVisible()) {
+    dropDown_->close();
+    update();
+    return;
+  }
   if (ActiveEditor()) CommitEditor();
   TMouseButton button;
   if (!ButtonOf(e->button(), button)) return;
@@ -644,10 +712,15 @@ void FormView::CloseEditor() {
 
 void FormView::OpenDropDown(TComboBox* combo) {
   if (dropDown_) dropDown_->close();
+  // A child of the window, not a popup window of its own: a popup depends on the window
+  // system's pointer grab, which can fail (no popup, or one that no outside click closes).
   auto* list = new QListWidget(this);
-  list->setWindowFlags(Qt::Popup);
   list->setAttribute(Qt::WA_DeleteOnClose);
   dropDown_ = list;
+  dropDownObject_ = list;
+  connect(list, &QObject::destroyed, this, [this, list](QObject*) {
+    if (dropDownObject_ == list) dropDownObject_ = nullptr;
+  });
   // Hidden items stay out of the drop-down.
   for (int i = 0; i < combo->Count(); ++i) {
     TListBoxItem* it = combo->ListItem(i);
@@ -665,21 +738,47 @@ void FormView::OpenDropDown(TComboBox* combo) {
   list->setStyleSheet(QStringLiteral("QListWidget::item { min-height: %1px; }").arg(rowH - 4));
   list->setUniformItemSizes(true);
   const int itemH = list->count() > 0 ? std::max(list->sizeHintForRow(0), 1) : rowH;
-  list->setGeometry(
-      QRect(mapToGlobal(r.bottomLeft().toPoint()),
-            QSize(static_cast<int>(r.width()), rows * itemH + 2 * list->frameWidth())));
+  list->setGeometry(DropDownRect(r, rows * itemH + 2 * list->frameWidth()));
   auto choose = [this, combo](QListWidgetItem* row) {
     if (!row) return;
     const int index = row->data(Qt::UserRole).toInt();
     if (dropDown_) dropDown_->close();
+    setFocus(Qt::OtherFocusReason);  // keys go to the form again
     if (InTree(combo) && combo->AbsoluteEnabled() && index < combo->Count())
       combo->SetItemIndex(index);
     update();
   };
   connect(list, &QListWidget::itemClicked, this, choose);
   connect(list, &QListWidget::itemActivated, this, choose);
+  list->installEventFilter(this);
   list->show();
+  list->raise();
   list->setFocus();
+}
+
+// Below the combo box, or above it when the window has no room below; never past the window.
+QRect FormView::DropDownRect(const QRectF& combo, int wantedHeight) const {
+  const int h = std::min(wantedHeight, height());
+  int top = static_cast<int>(combo.bottom());
+  if (top + h > height()) top = static_cast<int>(combo.top()) - h;
+  top = std::clamp(top, 0, std::max(0, height() - h));
+  return QRect(static_cast<int>(combo.left()), top, static_cast<int>(combo.width()), h);
+}
+
+// The list view keeps Escape to itself: the drop-down closes on it, as a popup should.
+bool FormView::DropDownEvent(QWidget* list, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    list->close();
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  // Losing the focus (another window, a click beside it) closes it; a click beside it closes it
+  // first and does nothing else, as with a popup.
+  if (e->type() == QEvent::FocusOut)
+    QTimer::singleShot(0, this, [gone = QPointer<QWidget>(list)] {
+      if (gone) gone->close();
+    });
+  return false;
 }
 
 // ---- keys ----
@@ -820,6 +919,10 @@ void FormView::keyReleaseEvent(QKeyEvent* e) {
 }
 
 bool FormView::eventFilter(QObject* watched, QEvent* e) {
+  // Compared as an object: the list also sends events while it is being destroyed, when it is
+  // no list any more.
+  if (watched && watched == dropDownObject_)
+    return DropDownEvent(static_cast<QWidget*>(watched), e);
   if (watched != lineEditor_ && watched != memoEditor_) return QWidget::eventFilter(watched, e);
   if (e->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(e);

@@ -1,9 +1,10 @@
 #pragma once
 // A window that shows one form model and feeds the user's input back into it.
 //
-// One custom-painted widget per form: the model is the one source of truth and is painted from
-// scratch on every change; editor widgets (a line edit, a text edit, a drop-down list) appear
-// only while the user edits a number box, spin box, grid cell or memo, or opens a combo box.
+// One custom-painted widget per form: the model is the one source of truth; a change repaints
+// where the changed control was and is (at most once per screen refresh); editor widgets (a line
+// edit, a text edit, a drop-down list) appear only while the user edits a number box, spin box,
+// grid cell or memo, or opens a combo box.
 //
 // The window takes the form's OnInvalidate and OnClosed, gives its media players a real sound
 // backend, and follows the form's Show/Hide, caption and client size. It does not own the form:
@@ -45,6 +46,10 @@ class FormView : public QWidget {
   // The form as it looks now, painted into an image of its client size.
   QImage Render(qreal devicePixelRatio = 1.0);
 
+  // Paints what changed now, without waiting for the next screen refresh (the UI thread is about
+  // to block).
+  void PaintNow();
+
   // The widget of the open editor, if any (for tests and tools).
   QWidget* ActiveEditor() const;
   QListWidget* ActiveDropDown() const;
@@ -71,6 +76,12 @@ class FormView : public QWidget {
   enum class Drag { None, Track, Dial, ScrollBar };
 
   void ModelChanged(TFmxObject* what);
+  // Repaints area, at most once per screen refresh.
+  void Repaint(const QRect& area);
+  // The next turn of the spinning indicators: when their look changes, not sooner than the
+  // screen refreshes.
+  void ScheduleSpinFrame();
+  int RefreshMs() const;
   void SyncWindow();
   void InstallMediaBackends();
   bool InTree(const TControl* c) const;
@@ -89,6 +100,8 @@ class FormView : public QWidget {
   void CloseEditor();
   void PlaceEditor();
   void OpenDropDown(TComboBox* combo);
+  bool DropDownEvent(QWidget* list, QEvent* e);
+  QRect DropDownRect(const QRectF& combo, int wantedHeight) const;
 
   // The form's own key handler sees the key first; true when it used the key up.
   bool OfferKeyToForm(QKeyEvent* e);
@@ -119,6 +132,7 @@ class FormView : public QWidget {
   QPointer<QLineEdit> lineEditor_;
   QPointer<QPlainTextEdit> memoEditor_;
   QPointer<QListWidget> dropDown_;
+  QObject* dropDownObject_ = nullptr;  // the same list, for event filtering
   TControl* editTarget_ = nullptr;
   int editCol_ = -1, editRow_ = -1;
   bool committing_ = false;
@@ -126,6 +140,12 @@ class FormView : public QWidget {
   // Spinning indicators.
   QTimer frameTimer_;
   QElapsedTimer clock_;
+  // Repaints wait for the screen's next refresh.
+  QTimer refreshTimer_;
+  QRegion pendingRepaint_;
+  // Model changes since the last paint: a paint without any is a pure spin frame.
+  QRegion modelDamage_;
+  qint64 lastPaintMs_ = -1000;
 };
 
 }  // namespace plat::qt

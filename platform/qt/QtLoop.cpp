@@ -1,5 +1,8 @@
 #include "platform/qt/QtLoop.h"
 
+#include "platform/qt/FormView.h"
+
+#include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -20,6 +23,12 @@ LoopBridge::LoopBridge(EventLoop& loop, QObject* parent)
       QMetaObject::invokeMethod(
           shared->self, [self = shared->self] { self->Serve(); }, Qt::QueuedConnection);
   };
+  loop_.OnPaintNow = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* view = qobject_cast<FormView*>(w)) view->PaintNow();
+    // Hands the painted window to the window system before the caller blocks.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
   // Whatever was posted before the bridge existed.
   shared_->pending = true;
   QMetaObject::invokeMethod(this, &LoopBridge::Serve, Qt::QueuedConnection);
@@ -27,6 +36,7 @@ LoopBridge::LoopBridge(EventLoop& loop, QObject* parent)
 
 LoopBridge::~LoopBridge() {
   loop_.OnWake = nullptr;
+  loop_.OnPaintNow = nullptr;
   std::lock_guard lk(shared_->m);
   shared_->self = nullptr;
 }

@@ -126,20 +126,26 @@ TEST_F(NoDeviceTest, TimerPlaysTheLossSoundOnceWhenAStandingLinkIsGone) {
   EXPECT_TRUE(form->BtAniIndicator->Visible());
 }
 
-TEST_F(NoDeviceTest, AMissingSoundIsTriedAgainAtTheNextTick) {
+// Started where no sound can be found: the loss steps still run once, and the toast does not
+// come back at every tick of the search.
+TEST_F(NoDeviceTest, ALossWhoseSoundCannotPlayRunsItsStepsOnce) {
   Show();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   form->BTMethod->Connected = true;
   form->TimerBTTimer(form->TimerBT);
   EXPECT_TRUE(form->MediaPlayer1->PlayHistory().empty());
-  EXPECT_EQ(form->Link->Connected.load(), 1);  // the sound is the last step that counts
+  EXPECT_EQ(form->Link->Connected.load(), 1);
   form->BTMethod->Connected = false;
   form->TimerBTTimer(form->TimerBT);
-  EXPECT_TRUE(TTabbedForm::WasConnectedForTesting());
-  std::filesystem::current_path(WorkFolder());
-  form->TimerBTTimer(form->TimerBT);
   EXPECT_FALSE(TTabbedForm::WasConnectedForTesting());
-  EXPECT_EQ(form->MediaPlayer1->PlayHistory(), std::vector<std::string>{"Sound/Bad.mp3"});
+  EXPECT_EQ(form->Link->Connected.load(), 0);
+  rt.Loop().RunFor(2000);  // the toast fades
+  ASSERT_EQ(form->ToastLayout->Opacity(), 0);
+  form->TimerBTTimer(form->TimerBT);
+  rt.Loop().ProcessPending();
+  EXPECT_EQ(form->ToastLayout->Opacity(), 0);
+  EXPECT_TRUE(form->MediaPlayer1->PlayHistory().empty());
+  std::filesystem::current_path(WorkFolder());
 }
 
 TEST_F(NoDeviceTest, ConnectionLogFollowsItsEnd) {

@@ -68,6 +68,16 @@ for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
 done
 sleep 0.5
 
+# Answers every message box with Return: each window but the main one and the browser gets the
+# keyboard in turn (a box ignores keys sent to it while another window has the focus).
+answer_boxes() {
+  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+    [ "$w" = "$win" ] || [ "$w" = "${browser:-}" ] && continue
+    xdotool windowfocus --sync "$w" key Return 2>/dev/null || true
+  done
+  sleep 0.5
+}
+
 # Bottom bar: 49 px at the bottom of the 394 x 689 client area.
 tap() { xdotool mousemove --window "$win" "$1" 664 click 1; sleep "${2:-0.8}"; }
 # Every screenshot is counted, so the end can check that each one was saved.
@@ -91,9 +101,52 @@ shot                   # 07: the "more" page
 tap $dashboard 1.2
 shot                   # 08: the dashboard again
 
+# ---- the look: the preset drop-down, the reading toast on screen, the search countdown
+presets_x=197 presets_y=356   # the preset drop-down on the dashboard
+xdotool mousemove --window "$win" "$presets_x" "$presets_y" click 1; sleep 0.6
+shot                   # 09: the preset drop-down open
+xdotool key --window "$win" Escape; sleep 0.4
+xdotool mousemove --window "$win" 102 32 click 1; sleep 2.5  # the dashboard's read button
+# A second start from another folder, with nobody to connect to: the search keeps counting down
+# (its shots go to search/), and the sounds are found beside the program.
+mkdir -p "$out/search"
+rm -f "$out"/search/*.png
+elsewhere=$(mktemp -d)   # its state file goes there
+(cd "$elsewhere" && QUORVANT_BLUETOOTH=tcp:127.0.0.1:9 QUORVANT_SCREENSHOTS="$out/search" \
+  QT_QPA_PLATFORM=xcb "$bin") &
+second=$!
+win2=""
+for _ in $(seq 1 100); do
+  win2=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | grep -v "^$win\$" | head -1 || true)
+  [ -n "$win2" ] && break
+  sleep 0.1
+done
+if [ -n "$win2" ]; then
+  sleep 1.5
+  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+    [ "$w" = "$win" ] || [ "$w" = "$win2" ] || xdotool key --window "$w" Return 2>/dev/null || true
+  done
+  sleep 0.5
+  xdotool mousemove --window "$win2" 39 664 click 1; sleep 0.8
+  xdotool mousemove --window "$win2" 39 664 click 1; sleep 3.2
+  xdotool key --window "$win2" F12; sleep 0.4   # search/01: the countdown over the log
+  xdotool key --window "$win2" F11
+fi
+for _ in $(seq 1 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+wait "$second" || true
+rm -rf "$elsewhere"
+if [ -z "$win2" ] || [ ! -e "$out/search/01-page0.png" ]; then
+  echo "no screenshot of the search" >&2
+  exit 1
+fi
+shot                   # 10: the dashboard after the read
+# ---- end of the look
+
+
+
 # ---- settings editing: the dashboard shows the converter's settings after the first read (04);
 # a tap on "+" steps the checked setting (the angle offset) and sends the block once.
-plus_x=354 plus_y=296
+plus_x=354 plus_y=356
 xdotool mousemove --window "$win" $plus_x $plus_y click 1; sleep 0.8
 shot                   # 09: the angle offset's caption one tenth of a degree higher
 for _ in 1 2 3 4 5; do xdotool mousemove --window "$win" 198 449 click 1; sleep 0.2; done
@@ -201,10 +254,7 @@ if [ -n "$browser" ]; then
     xdotool key --window "$w" F12 2>/dev/null || true; sleep 0.4
     [ "$(find "$out" -name '*.png' | wc -l)" -gt "$before" ] && { shots=$((shots + 1)); break; }
   done
-  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-    [ "$w" = "$win" ] || xdotool key --window "$w" Return 2>/dev/null || true
-  done
-  sleep 0.5
+  answer_boxes
   shot                 # 11: the More page, usable again
 else
   echo "the firmware button did not open the file browser" >&2
@@ -242,6 +292,6 @@ rmdir "$out/restart"
 
 status=0
 close_program || status=$?
-count=$(ls "$out"/*.png 2>/dev/null | wc -l)
-echo "screenshots: $count in $out"
+count=$(ls "$out"/[0-9]*.png "$out"/r[0-9]-*.png 2>/dev/null | wc -l)
+echo "screenshots: $count of $shots in $out"
 [ "$status" -eq 0 ] && [ "$count" -eq "$shots" ]

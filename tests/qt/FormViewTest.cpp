@@ -24,12 +24,6 @@ namespace {
 using plat::qt::FormView;
 using plat::qt::TDemoForm;
 
-std::string DemoPath() {
-  return (std::filesystem::path(__FILE__).parent_path() / "../../platform/resources/demo.form")
-      .lexically_normal()
-      .string();
-}
-
 QPointF CentreOf(const plat::TControl& c) {
   const plat::TRectF r = c.AbsoluteRect();
   return QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
@@ -38,7 +32,7 @@ QPointF CentreOf(const plat::TControl& c) {
 class FormViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = std::make_unique<TDemoForm>(DemoPath());
+    form = std::make_unique<TDemoForm>(qtest::DemoFormPath());
     view = std::make_unique<FormView>(*form);
     form->Show();
     form->log.clear();

@@ -3,9 +3,18 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 namespace qtest {
+
+// The demo form with every kind of control.
+inline std::string DemoFormPath() {
+  return (std::filesystem::path(__FILE__).parent_path() / "../../platform/resources/demo.form")
+      .lexically_normal()
+      .string();
+}
 
 // Runs Qt's loop until done() holds; gives up after a generous guard so that a fault fails the
 // test instead of hanging it. Returns done().

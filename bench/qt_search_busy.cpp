@@ -1,0 +1,111 @@
+// CPU use of the real main window, painted on Qt's offscreen platform, while a Bluetooth search
+// runs without a converter: the countdown ticks and the busy indicator turns. Reports the
+// process's CPU time as a share of one core (cpu_pct) and how many pixels the window repainted
+// per second (painted_kpx_per_s), over a few seconds of real time.
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPaintEvent>
+#include <QTimer>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "mainwindow/TabbedTemplate.h"
+#include "platform/Dialogs.h"
+#include "platform/bluetooth/Bluetooth.h"
+#include "platform/qt/FormView.h"
+#include "platform/qt/QtApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Sums the area of every paint event the window gets.
+class PaintCounter : public QObject {
+ public:
+  double pixels = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+        pixels += static_cast<double>(r.width()) * r.height();
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+void RunQt(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void SearchWithBusyIndicator(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The program's data folder, where its sounds are.
+  const fs::path previous = fs::current_path();
+  fs::current_path(fs::path(__FILE__).parent_path().parent_path() / "data");
+  auto app = std::make_unique<plat::qt::App>(argc, argv);
+  app->GetRuntime().SetDialogs(std::make_unique<plat::HeadlessDialogs>());
+  // No paired device: the search retries for as long as it runs.
+  plat::bt::ScopedBackendOverride noConverter(plat::bt::MakeInProcessBackend({}));
+
+  double cpu = 0, wall = 0, pixels = 0;
+  for (auto _ : state) {
+    TTabbedForm::ResetUnitStateForTesting();
+    auto form = std::make_unique<TTabbedForm>(nullptr);
+    TabbedForm = form.get();
+    auto view = std::make_unique<plat::qt::FormView>(*form);
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    form->Show();
+    RunQt(500);
+    form->ClickControl(form->BTTabSel_rect);  // the Bluetooth page
+    RunQt(800);
+    form->ClickControl(form->BTTabSel_rect);  // the search
+    RunQt(1500);
+    if (!form->BtAniIndicator->Visible()) state.SkipWithError("the busy indicator is not shown");
+
+    const double cpu0 = ProcessCpuSeconds();
+    const double px0 = counter.pixels;
+    QElapsedTimer t;
+    t.start();
+    RunQt(static_cast<int>(state.range(0)));
+    wall += static_cast<double>(t.elapsed()) / 1000.0;
+    cpu += ProcessCpuSeconds() - cpu0;
+    pixels += counter.pixels - px0;
+
+    form->Close();
+    view->removeEventFilter(&counter);
+    view.reset();
+    form.reset();
+  }
+  state.counters["cpu_pct"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
+  state.counters["painted_kpx_per_s"] = wall > 0 ? pixels / wall / 1000.0 : 0.0;
+  app.reset();
+  fs::current_path(previous);
+}
+
+}  // namespace
+
+BENCHMARK(SearchWithBusyIndicator)
+    ->Arg(6000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,81 @@
+// The window's look beyond what the form resource can say: the bottom bar marks the page shown
+// and pulses when pressed, and a dashboard band whose controls are all hidden leaves no hole.
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "mainwindow/TabbedTemplate.h"
+
+namespace {
+
+// The bottom-bar buttons: resting, and the one of the page shown.
+constexpr plat::TAlphaColor kPageButtonFill = 0xFF2A3B6E;
+constexpr plat::TAlphaColor kPageButtonStroke = 0xFF7F95D1;
+constexpr plat::TAlphaColor kCurrentPageFill = 0xFF2F7ED8;
+constexpr plat::TAlphaColor kCurrentPageStroke = 0xFFE6EEFF;
+constexpr float kCurrentPageStrokeWidth = 2;
+// How far a pressed button fades at the middle of its press animation.
+constexpr double kPressDip = 0.5;
+// Space kept between the band's neighbours.
+constexpr float kBandGap = 2;
+
+}  // namespace
+
+void TTabbedForm::BindLookControls() {
+  // Another handler set in the resource keeps running first.
+  auto previous = std::move(MTabControl->OnChange);
+  MTabControl->OnChange = [this, previous](plat::TComponent* sender) {
+    if (previous) previous(sender);
+    MarkCurrentPage();
+  };
+  const std::pair<plat::TRoundRect*, plat::TBitmapAnimation*> buttons[] = {
+      {BTTabSel_rect, BTTabSel_ani},
+      {TabTabSel_rect, TabTabSel_ani},
+      {LogTabSel_rect, LogTabSel_ani},
+      {DashTabSel_rect, DashTabSel_ani},
+      {MoreTabSel_rect, MoreTabSel_ani}};
+  for (const auto& [button, ani] : buttons) {
+    // The press pulse: the button fades and comes back over its animation.
+    ani->OnProcess = [button, ani](plat::TComponent*) {
+      const double p = ani->Running() ? ani->Progress() : 1.0;
+      button->SetOpacity(static_cast<float>(1.0 - kPressDip * std::sin(std::numbers::pi * p)));
+    };
+  }
+}
+
+void TTabbedForm::ApplyLook() {
+  CloseEmptyBands();
+  MarkCurrentPage();
+}
+
+void TTabbedForm::MarkCurrentPage() {
+  plat::TRoundRect* const buttons[] = {BTTabSel_rect, TabTabSel_rect, LogTabSel_rect,
+                                       DashTabSel_rect, MoreTabSel_rect};
+  for (plat::TRoundRect* b : buttons) {
+    const bool current = static_cast<int>(b->Tag) == MTabControl->TabIndex();
+    b->Fill().SetKind(plat::TBrushKind::Solid);
+    b->Fill().SetColor(current ? kCurrentPageFill : kPageButtonFill);
+    b->Stroke().SetColor(current ? kCurrentPageStroke : kPageButtonStroke);
+    b->Stroke().SetThickness(current ? kCurrentPageStrokeWidth : 1);
+  }
+}
+
+void TTabbedForm::CloseEmptyBands() {
+  auto* band = dynamic_cast<plat::TControl*>(FindByName("LayoutAT"));
+  auto* chart = dynamic_cast<plat::TControl*>(FindByName("TracksChart"));
+  if (!band || !chart || !band->Visible() || band->Parent() != chart->Parent()) return;
+  for (plat::TFmxObject* o : band->Children())
+    if (auto* c = dynamic_cast<plat::TControl*>(o); c && c->Visible()) return;
+  band->SetVisible(false);
+  // What lies between the chart and the band moves down by the band's height; the chart grows.
+  const float gain = band->Height() + kBandGap;
+  const float chartBottom = chart->Position().Y + chart->Height();
+  for (plat::TFmxObject* o : band->Parent()->Children()) {
+    auto* c = dynamic_cast<plat::TControl*>(o);
+    if (!c || c == band || c->Position().Y < chartBottom || c->Position().Y > band->Position().Y)
+      continue;
+    c->SetPosition(c->Position().X, c->Position().Y + gain);
+  }
+  chart->SetHeight(chart->Height() + gain);
+}

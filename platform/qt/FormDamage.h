@@ -1,0 +1,38 @@
+#pragma once
+// Where on the window a control paints, so that a change repaints only the pixels it can touch.
+//
+// The painter records, on every paint, the window rectangle each shown control and its subtree
+// covered; a change then repaints the union of where the control was and where it is now.
+
+#include <QRectF>
+#include <QTransform>
+#include <unordered_map>
+
+#include "platform/Controls.h"
+
+namespace plat::qt {
+
+// Control-local pixels to window pixels, as the painter places the control (position, rotation,
+// the parents' child offsets).
+QTransform WindowTransform(const TControl& c);
+
+// The control's own painted area in local pixels: its box, widened by text that overflows it.
+QRectF InkRect(const TControl& c);
+
+// The window rectangle the control and its shown descendants cover now.
+QRectF SubtreeWindowRect(const TControl& c);
+
+// The control whose painting shows o: o itself when the tree paints it, else the nearest
+// ancestor that does (a combo box shows its selected item; an animation changes its parent).
+// Null when o lies outside any control.
+const TControl* PaintedOwner(const TFmxObject& o);
+
+// What the last paint drew, per control, in window pixels.
+struct PaintedArea {
+  QRectF box;      // the control's box
+  QRectF ink;      // its own painting (box and overflowing text)
+  QRectF subtree;  // its painting and its shown descendants'
+};
+using PaintedAreas = std::unordered_map<const TControl*, PaintedArea>;
+
+}  // namespace plat::qt

@@ -1,0 +1,178 @@
+// The window repaints only the pixels a change can touch, and what is on screen afterwards is
+// what a full paint of the model gives.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "QtTestUtil.h"
+#include "platform/Runtime.h"
+#include "platform/qt/DemoForm.h"
+#include "platform/qt/FormView.h"
+#include "platform/qt/QtLoop.h"
+
+namespace {
+
+using plat::qt::FormView;
+using plat::qt::TDemoForm;
+
+// Sums the area of the paint events a widget gets.
+class PaintLog : public QObject {
+ public:
+  double pixels = 0;
+  int events = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      ++events;
+      for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+        pixels += static_cast<double>(r.width()) * r.height();
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+class RepaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TDemoForm>(qtest::DemoFormPath());
+    view = std::make_unique<FormView>(*form);
+    form->Show();
+    view->installEventFilter(&log);
+    Settle();
+  }
+  void TearDown() override {
+    view->removeEventFilter(&log);
+    view.reset();
+    form.reset();
+  }
+
+  // Lets every pending repaint reach the window.
+  void Settle() {
+    const int before = log.events;
+    qtest::SpinUntil([&] { return log.events > before; }, 300);
+    qtest::SpinUntil([] { return false; }, 100);
+  }
+
+  // What the window shows now (the offscreen platform grabs the window's backing store).
+  QImage OnScreen() {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(view->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+
+  // The window and a full paint of the model, both taken right after the next paint (before the
+  // indicator's next turn).
+  std::pair<QImage, QImage> AfterNextPaint() {
+    std::pair<QImage, QImage> shots;
+    const int before = log.events;
+    qtest::SpinUntil([&] { return log.events > before; }, 1000);
+    shots.first = OnScreen();
+    shots.second = view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return shots;
+  }
+
+  plat::TestRuntime rt;
+  plat::qt::LoopBridge bridge{rt.Loop()};
+  std::unique_ptr<TDemoForm> form;
+  std::unique_ptr<FormView> view;
+  PaintLog log;
+};
+
+TEST_F(RepaintTest, OneControlsChangeRepaintsLessThanATenthOfTheWindow) {
+  log.pixels = 0;
+  form->Corr_numbox->SetValue(42);
+  Settle();
+  EXPECT_GT(log.pixels, 0);
+  EXPECT_LT(log.pixels, 400.0 * 700.0 / 10);
+}
+
+// The indicator's turns paint over a kept image of what lies beneath it; a change beneath must
+// not leave that image stale.
+TEST_F(RepaintTest, SpinningIndicatorShowsChangesBeneathIt) {
+  auto* dial = dynamic_cast<plat::TArcDial*>(form->FindDeep("Corr_dial"));
+  ASSERT_NE(dial, nullptr);
+  dial->SetPosition(130, 220);  // under the indicator
+  dynamic_cast<plat::TControl*>(form->FindDeep("Busy_indicator"))->SetVisible(true);
+  for (int i = 0; i < 4; ++i) AfterNextPaint();  // turns over the kept image
+  dial->SetValue(135);
+  AfterNextPaint();
+  AfterNextPaint();
+  const auto [shown, full] = AfterNextPaint();
+  EXPECT_TRUE(shown == full);
+}
+
+// Before the UI thread blocks (a settings read), what the model shows is put on the screen at
+// once, without waiting for Qt's loop.
+TEST_F(RepaintTest, PaintNowPutsTheChangeOnScreenBeforeTheThreadBlocks) {
+  auto* title = dynamic_cast<plat::TTextControl*>(form->FindDeep("Title_lbl"));
+  ASSERT_NE(title, nullptr);
+  title->SetText("Reading...");
+  rt.Loop().PaintNow();
+  const QImage shown = OnScreen();
+  EXPECT_TRUE(shown == view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(TDemoForm&)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RepaintChangeTest : public RepaintTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// After each change the window equals a full paint: nothing left where a control was, nothing
+// missing where it is now.
+TEST_P(RepaintChangeTest, ScreenMatchesAFullPaintAfterTheChange) {
+  GetParam().change(*form);
+  Settle();
+  const QImage shown = OnScreen();
+  const QImage full = view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(shown.size(), full.size());
+  EXPECT_TRUE(shown == full) << GetParam().name;
+}
+
+plat::TControl* Named(TDemoForm& f, const char* name) {
+  return dynamic_cast<plat::TControl*>(f.FindDeep(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RepaintChangeTest,
+    ::testing::Values(
+        ChangeCase{"moved", [](TDemoForm& f) { Named(f, "Plus_btn")->SetPosition(150, 320); }},
+        ChangeCase{"hidden",
+                   [](TDemoForm& f) { Named(f, "InCounts_checkbox")->SetVisible(false); }},
+        ChangeCase{"shorter text",
+                   [](TDemoForm& f) {
+                     auto* t = dynamic_cast<plat::TTextControl*>(Named(f, "Title_lbl"));
+                     t->SetText("Title that runs far past the edge of its own small label box");
+                     f.Corr_numbox->SetValue(1);  // a paint in between
+                     QCoreApplication::processEvents();
+                     t->SetText("x");
+                   }},
+        ChangeCase{"child freed", [](TDemoForm& f) { delete Named(f, "Ok_btn"); }},
+        ChangeCase{"page switched", [](TDemoForm& f) { f.Pages_tabcontrol->SetTabIndex(1); }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) {
+      std::string n = info.param.name;
+      for (char& c : n)
+        if (c == ' ') c = '_';
+      return n;
+    });
+
+}  // namespace
