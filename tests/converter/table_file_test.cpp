@@ -24,6 +24,17 @@ class TableFileTest : public ::testing::Test {
   std::vector<std::string> Messages() { return rt.Headless().Messages(); }
 };
 
+// What a load resets, by the number of bytes the file holds.
+constexpr struct {
+  std::size_t n;
+  bool clearCells, defaultMaf;
+} kResetsByLength[] = {
+    {0, true, true},      {5, true, true},     {16, true, true},    {17, false, true},
+    {256, false, true},   {257, false, false}, {300, false, false}, {511, false, false},
+    {512, true, false},   {513, false, false}, {600, false, false}, {601, false, false},
+    {5000, false, false},
+};
+
 }  // namespace
 
 TEST_F(TableFileTest, SavedNewStandardIsItsSeventeenLowBytes) {
@@ -64,15 +75,7 @@ TEST(TableFileBytes, HighBytesDropAndAngleOffsetIsSigned) {
 }
 
 TEST(TableFileBytes, ResetsFollowTheByteCount) {
-  const struct {
-    std::size_t n;
-    bool clearCells, defaultMaf;
-  } cases[] = {
-      {0, true, true},    {5, true, true},     {16, true, true},    {17, false, true},
-      {256, false, true}, {257, false, false}, {300, false, false}, {511, false, false},
-      {512, true, false}, {513, false, false}, {600, false, false}, {5000, false, false},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kResetsByLength) {
     const std::vector<std::uint8_t> bytes(c.n, 7);
     const auto load = tabfile::DecodeTableFile(bytes);
     EXPECT_EQ(load.ClearIatEct, c.clearCells) << c.n;
@@ -198,23 +201,14 @@ bool MafAtDefaults(const Table& t) {
 }  // namespace
 
 TEST_F(TableFileTest, LoadResetsCellsAndMafSettingsByTheFileLength) {
-  const struct {
-    std::size_t n;
-    bool cellsZeroed, mafDefaults;
-  } cases[] = {
-      {0, true, true},      {5, true, true},     {16, true, true},    {17, false, true},
-      {256, false, true},   {257, false, false}, {300, false, false}, {511, false, false},
-      {512, true, false},   {513, false, false}, {600, false, false}, {601, false, false},
-      {1024, false, false},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kResetsByLength) {
     FillTable(table);
     WriteBytes(dir / "x.tab", std::vector<std::uint8_t>(c.n, 3));
     table.LoadFromFile(dir / "x.tab");
-    EXPECT_EQ(AllOf(table, corr::kIatFirst, corr::kEctLast, 0), c.cellsZeroed) << c.n;
-    EXPECT_EQ(AllOf(table, corr::kIatFirst, corr::kEctLast, kOldCell), !c.cellsZeroed) << c.n;
-    EXPECT_EQ(MafAtDefaults(table), c.mafDefaults) << c.n;
-    EXPECT_EQ(AllOf(table, corr::kMafSettingsFirst, corr::kTpsThreshold, kOldMaf), !c.mafDefaults)
+    EXPECT_EQ(AllOf(table, corr::kIatFirst, corr::kEctLast, 0), c.clearCells) << c.n;
+    EXPECT_EQ(AllOf(table, corr::kIatFirst, corr::kEctLast, kOldCell), !c.clearCells) << c.n;
+    EXPECT_EQ(MafAtDefaults(table), c.defaultMaf) << c.n;
+    EXPECT_EQ(AllOf(table, corr::kMafSettingsFirst, corr::kTpsThreshold, kOldMaf), !c.defaultMaf)
         << c.n;
     EXPECT_TRUE(AllOf(table, 0, corr::kCurveLast, kOldCurve)) << c.n;  // the curve is never reset
   }
