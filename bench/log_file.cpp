@@ -1,15 +1,19 @@
 // A log of one million records (15 MB): opening and decoding it against a plain read of the
-// same file, and saving it (build, write, replace).
+// same file, and saving it (build, write, replace); then the same through the data log itself,
+// where an open also replaces the log's channels and plots them.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "datalog/LogFile.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
+#include "platform/Runtime.h"
 
 namespace {
 
@@ -75,6 +79,51 @@ void BM_SaveLog(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveLog)->Unit(benchmark::kMillisecond);
+
+// A data log with its two charts, as the window has it.
+struct TChartedLog {
+  plat::TestRuntime rt;
+  plat::TComponent owner;
+  TOrlekLog* log = new TOrlekLog(&owner, nullptr, nullptr, nullptr);
+  TChartedLog() {
+    log->InitCharts(new plat::TChart(&owner), new plat::TChart(&owner), nullptr, nullptr);
+  }
+};
+
+void BM_LoadLogAndPlot(benchmark::State& state) {
+  const std::string& path = SavedFile();
+  TChartedLog l;
+  for (auto _ : state) {
+    if (l.log->LoadLog(path) != 0 || !l.log->HasData) state.SkipWithError("load failed");
+  }
+  state.counters["points_per_series"] = l.log->Series[2]->Count();
+}
+BENCHMARK(BM_LoadLogAndPlot)->Unit(benchmark::kMillisecond);
+
+// The first load of a program: no earlier run whose memory the channels can reuse.
+void BM_FirstLoadLogAndPlot(benchmark::State& state) {
+  const std::string& path = SavedFile();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto l = std::make_unique<TChartedLog>();
+    state.ResumeTiming();
+    if (l->log->LoadLog(path) != 0 || !l->log->HasData) state.SkipWithError("load failed");
+    state.PauseTiming();
+    l.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstLoadLogAndPlot)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLogOfTheDataLog(benchmark::State& state) {
+  TChartedLog l;
+  if (l.log->LoadLog(SavedFile()) != 0) state.SkipWithError("load failed");
+  const std::string path = Folder() + "/save-log.log";
+  for (auto _ : state) {
+    if (l.log->SaveLog(path) != 0) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_SaveLogOfTheDataLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -247,6 +247,17 @@ void TOrlekLog::PlotWindow(std::int32_t step) {
   O2Chart->Repaint();
 }
 
+void TOrlekLog::ClearPlot() {
+  if (!LogChart || !O2Chart) return;
+  LogChart->BeginUpdate();
+  O2Chart->BeginUpdate();
+  for (plat::TLineSeries* s : Series) s->Clear();
+  LogChart->EndUpdate();
+  O2Chart->EndUpdate();
+  LogChart->Repaint();
+  O2Chart->Repaint();
+}
+
 void TOrlekLog::Redraw() {
   if (HasData) PlotWindow(ZoomStep);
 }

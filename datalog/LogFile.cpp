@@ -97,38 +97,46 @@ bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log) {
   log.TpsOpenRaw = bytes[1];
   const TLogLayout layout = LayoutOf(bytes.first<kHeaderLen>());
   const std::size_t start = std::min(bytes.size(), HeaderLength(layout));
-  const std::size_t n = (bytes.size() - start) / RecordLength(layout);
-  for (std::size_t k : {C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C12, C13}) log.C[k].resize(n);
-  log.R[R1].resize(n);
-  // One channel at a time through raw pointers: writing thirteen channels at once in one pass
-  // over the records is several times slower for a long log.
-  const std::uint8_t* recs = bytes.data() + start;
   const std::size_t len = RecordLength(layout);
-  auto unsignedTo = [&](std::size_t channel, std::size_t offset) {
-    std::int32_t* out = log.C[channel].data();
-    const std::uint8_t* p = recs + offset;
-    for (std::size_t i = 0; i < n; ++i, p += len) out[i] = *p;
-  };
-  auto signedTo = [&](std::size_t channel, std::size_t offset) {
-    std::int32_t* out = log.C[channel].data();
-    const std::uint8_t* p = recs + offset;
-    for (std::size_t i = 0; i < n; ++i, p += len) out[i] = GetSigned(p);
-  };
-  // The first eight bytes are the same in every layout.
-  for (std::size_t k = C0; k <= C4; ++k) unsignedTo(k, k);
-  {
-    std::int32_t* c5 = log.C[C5].data();
-    std::int32_t* r1 = log.R[R1].data();
-    const std::uint8_t* p = recs + 5;
-    for (std::size_t i = 0; i < n; ++i, p += len) c5[i] = r1[i] = p[0] * 256 + p[1];
+  const std::size_t n = (bytes.size() - start) / len;
+  std::vector<std::int32_t>* filled[] = {
+      &log.C[C0], &log.C[C1], &log.C[C2], &log.C[C3],  &log.C[C4],  &log.C[C5], &log.C[C6],
+      &log.C[C7], &log.C[C8], &log.C[C9], &log.C[C12], &log.C[C13], &log.R[R1]};
+  for (auto* c : filled) c->reserve(n);
+  // One channel at a time through raw pointers (writing thirteen channels at once in one pass is
+  // several times slower), over blocks of records small enough to stay in the cache for all the
+  // channel passes; each block grows the channels just before it overwrites them.
+  constexpr std::size_t kBlock = 2048;
+  for (std::size_t first = 0; first < n; first += kBlock) {
+    const std::size_t count = std::min(kBlock, n - first);
+    for (auto* c : filled) c->resize(first + count);
+    const std::uint8_t* recs = bytes.data() + start + first * len;
+    auto unsignedTo = [&](std::size_t channel, std::size_t offset) {
+      std::int32_t* out = log.C[channel].data() + first;
+      const std::uint8_t* p = recs + offset;
+      for (std::size_t i = 0; i < count; ++i, p += len) out[i] = *p;
+    };
+    auto signedTo = [&](std::size_t channel, std::size_t offset) {
+      std::int32_t* out = log.C[channel].data() + first;
+      const std::uint8_t* p = recs + offset;
+      for (std::size_t i = 0; i < count; ++i, p += len) out[i] = GetSigned(p);
+    };
+    // The first eight bytes are the same in every layout.
+    for (std::size_t k = C0; k <= C4; ++k) unsignedTo(k, k);
+    {
+      std::int32_t* c5 = log.C[C5].data() + first;
+      std::int32_t* r1 = log.R[R1].data() + first;
+      const std::uint8_t* p = recs + 5;
+      for (std::size_t i = 0; i < count; ++i, p += len) c5[i] = r1[i] = p[0] * 256 + p[1];
+    }
+    unsignedTo(C6, 7);
+    if (layout != TLogLayout::Current) continue;
+    signedTo(C7, 8);
+    unsignedTo(C8, 10);
+    unsignedTo(C9, 11);
+    unsignedTo(C12, 12);
+    signedTo(C13, 13);
   }
-  unsignedTo(C6, 7);
-  if (layout != TLogLayout::Current) return true;
-  signedTo(C7, 8);
-  unsignedTo(C8, 10);
-  unsignedTo(C9, 11);
-  unsignedTo(C12, 12);
-  signedTo(C13, 13);
   return true;
 }
 
@@ -177,15 +185,15 @@ TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool reco
     res.Message = std::string(kTooLargeText) + name;
     return res;
   }
-  std::vector<std::uint8_t> bytes;
   try {
-    bytes.resize(static_cast<std::size_t>(size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f.get()));
+    // Not zeroed first: the read fills it.
+    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(size)]);
+    const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), f.get());
     if (std::ferror(f.get())) {
       res.Message = prefix + std::strerror(errno);
       return res;
     }
-    if (!DecodeLog(bytes, log)) {
+    if (!DecodeLog({bytes.get(), got}, log)) {
       res.Code = 1;
       return res;
     }

@@ -43,15 +43,29 @@ std::int32_t TOrlekLog::SaveLog(const std::string& name) {
 }
 
 std::int32_t TOrlekLog::LoadLog(const std::string& name) {
-  HasData = false;
-  logfile::TLogChannels file;
-  const logfile::TLogFileResult r = logfile::LoadLogFile(name, file, Recording || ThreadAlive());
+  const bool recording = Recording || ThreadAlive();
+  // The file is decoded into the old run's vectors, reusing their memory; when it cannot be
+  // opened they go back untouched. A run that records keeps its channels: the load is refused.
+  TChannelData old;
+  if (!recording) channels_.Modify([&](TChannelData& d) { std::swap(d, old); });
+  logfile::TLogChannels file = ToFileChannels(std::move(old));
+  const logfile::TLogFileResult r = logfile::LoadLogFile(name, file, recording);
   ShowIfAny(r.Message);
-  if (!r.Opened) return r.Code;  // the old run stays
-  TpsClosedRaw = file.TpsClosedRaw;
-  TpsOpenRaw = file.TpsOpenRaw;
+  // Refused or not opened: the old run stays whole, plot and HasData included (a run that records
+  // needs HasData for its stop to plot it).
+  if (!r.Opened) {
+    if (!recording) channels_.Replace(FromFileChannels(std::move(file)));
+    return r.Code;
+  }
+  HasData = false;
+  if (r.Loaded) {
+    TpsClosedRaw = file.TpsClosedRaw;
+    TpsOpenRaw = file.TpsOpenRaw;
+  }
   const auto samples = static_cast<std::int32_t>(file.C[0].size());
   channels_.Replace(FromFileChannels(std::move(file)));
+  // The old run's curves go with its samples, also when the file is too short to plot.
+  ClearPlot();
   if (!r.Loaded) return r.Code;
   ViewStart = 0;
   ViewEnd = samples - kPlotTailSamples;

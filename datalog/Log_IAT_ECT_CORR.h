@@ -80,6 +80,8 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
                       float x, float y);
   void SetZoomStep(std::int32_t samples);
   void PlotWindow(std::int32_t step);
+  // Empties every series of both charts.
+  void ClearPlot();
   void Redraw();
   void ChartDoubleTap();
 

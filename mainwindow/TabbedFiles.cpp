@@ -102,8 +102,11 @@ void TTabbedForm::FileChosen(const TOrlekMessage& msg) {
   if (m.Extension == kTabExt) {
     if (m.SaveMode)
       Table->SaveToFile(m.FileName);
-    else
+    else {
       Table->LoadFromFile(m.FileName);
+      // The dashboard's captions show the settings block; a load changes it.
+      ShowOutputSettings();
+    }
   } else if (m.Extension == kLogExt && Log) {
     if (m.SaveMode)
       Log->SaveLog(m.FileName);

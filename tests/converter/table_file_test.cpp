@@ -24,6 +24,17 @@ class TableFileTest : public ::testing::Test {
   std::vector<std::string> Messages() { return rt.Headless().Messages(); }
 };
 
+// What a load resets, by the number of bytes the file holds.
+constexpr struct {
+  std::size_t n;
+  bool clearCells, defaultMaf;
+} kResetsByLength[] = {
+    {0, true, true},      {5, true, true},     {16, true, true},    {17, false, true},
+    {256, false, true},   {257, false, false}, {300, false, false}, {511, false, false},
+    {512, true, false},   {513, false, false}, {600, false, false}, {601, false, false},
+    {5000, false, false},
+};
+
 }  // namespace
 
 TEST_F(TableFileTest, SavedNewStandardIsItsSeventeenLowBytes) {
@@ -64,15 +75,7 @@ TEST(TableFileBytes, HighBytesDropAndAngleOffsetIsSigned) {
 }
 
 TEST(TableFileBytes, ResetsFollowTheByteCount) {
-  const struct {
-    std::size_t n;
-    bool clearCells, defaultMaf;
-  } cases[] = {
-      {0, true, true},    {5, true, true},     {16, true, true},    {17, false, true},
-      {256, false, true}, {257, false, false}, {300, false, false}, {511, false, false},
-      {512, true, false}, {513, false, false}, {600, false, false}, {5000, false, false},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kResetsByLength) {
     const std::vector<std::uint8_t> bytes(c.n, 7);
     const auto load = tabfile::DecodeTableFile(bytes);
     EXPECT_EQ(load.ClearIatEct, c.clearCells) << c.n;
@@ -162,4 +165,94 @@ TEST_F(TableFileTest, AFolderThatRefusesNewFilesGivesThePermissionText) {
   table.SaveToFile("/proc/quorvant-test");
   EXPECT_FALSE(std::filesystem::exists("/proc/quorvant-test.tab"));
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(files::kNoPermissionText)});
+}
+
+// ---- what a load resets, through the table itself
+
+namespace {
+
+constexpr std::int16_t kOldCell = 7;
+constexpr std::int16_t kOldMaf = 9;
+constexpr std::int16_t kOldCurve = 33;
+
+// A table whose curve, MAF settings and IAT/ECT cells all differ from what a load puts there.
+void FillTable(Table& t) {
+  for (std::int32_t i = 0; i < corr::kMafSettingsFirst; ++i)
+    t.CorrTable[static_cast<std::size_t>(i)] = kOldCurve;
+  for (std::int32_t i = 0; i < corr::kMafSettingsCount; ++i)
+    t.CorrTable[static_cast<std::size_t>(corr::kMafSettingsFirst + i)] = kOldMaf;
+  for (std::int32_t i = corr::kIatFirst; i <= corr::kEctLast; ++i)
+    t.CorrTable[static_cast<std::size_t>(i)] = kOldCell;
+}
+
+bool AllOf(const Table& t, std::int32_t first, std::int32_t last, std::int16_t value) {
+  for (std::int32_t i = first; i <= last; ++i)
+    if (t.CorrTable[static_cast<std::size_t>(i)] != value) return false;
+  return true;
+}
+
+bool MafAtDefaults(const Table& t) {
+  for (std::int32_t i = 0; i < corr::kMafSettingsCount; ++i)
+    if (t.CorrTable[static_cast<std::size_t>(corr::kMafSettingsFirst + i)] != corr::kMafDefaults[i])
+      return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(TableFileTest, LoadResetsCellsAndMafSettingsByTheFileLength) {
+  for (const auto& c : kResetsByLength) {
+    FillTable(table);
+    WriteBytes(dir / "x.tab", std::vector<std::uint8_t>(c.n, 3));
+    table.LoadFromFile(dir / "x.tab");
+    EXPECT_EQ(AllOf(table, corr::kIatFirst, corr::kEctLast, 0), c.clearCells) << c.n;
+    EXPECT_EQ(AllOf(table, corr::kIatFirst, corr::kEctLast, kOldCell), !c.clearCells) << c.n;
+    EXPECT_EQ(MafAtDefaults(table), c.defaultMaf) << c.n;
+    EXPECT_EQ(AllOf(table, corr::kMafSettingsFirst, corr::kTpsThreshold, kOldMaf), !c.defaultMaf)
+        << c.n;
+    EXPECT_TRUE(AllOf(table, 0, corr::kCurveLast, kOldCurve)) << c.n;  // the curve is never reset
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(TableFileTest, ShortFileSetsItsBytesAndZeroesTheRestOfTheSettings) {
+  table.LoadPresetNewStandard();
+  WriteBytes(dir / "x.tab", {1, 2, 3, 4, 5});
+  table.LoadFromFile(dir / "x.tab");
+  const cmd::TSettingsValues want{1, 2, 3, 4, 5};
+  EXPECT_EQ(table.Tab.Values(), want);
+}
+
+TEST_F(TableFileTest, UndoAfterALoadChangesNothing) {
+  FillTable(table);
+  table.StartHistory();
+  for (std::int16_t v : {40, 50, 60}) {
+    table.CorrTable[10] = v;
+    table.PushUndo();
+  }
+  WriteBytes(dir / "x.tab", std::vector<std::uint8_t>(17, 3));  // zeroes nothing, MAF defaults
+  table.LoadFromFile(dir / "x.tab");
+  const std::vector<std::int16_t> loaded = table.CorrTable;
+  EXPECT_EQ(table.HistorySize(), 1u);
+  EXPECT_EQ(table.HistoryPosition(), 0);
+  table.Undo();
+  EXPECT_EQ(table.CorrTable, loaded);
+  table.Redo();
+  EXPECT_EQ(table.CorrTable, loaded);
+}
+
+TEST_F(TableFileTest, UndoAfterALoadAndAnEditReturnsToTheLoadedState) {
+  FillTable(table);
+  table.StartHistory();
+  table.CorrTable[10] = 40;
+  table.PushUndo();
+  WriteBytes(dir / "x.tab", std::vector<std::uint8_t>(5, 3));
+  table.LoadFromFile(dir / "x.tab");
+  const std::vector<std::int16_t> loaded = table.CorrTable;
+  table.CorrTable[10] = 90;
+  table.PushUndo();
+  table.Undo();
+  EXPECT_EQ(table.CorrTable, loaded);
+  table.Undo();
+  EXPECT_EQ(table.CorrTable, loaded);  // nothing from before the load comes back
 }

@@ -8,10 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "converter/CorrTable.h"
 #include "converter/TableFile.h"
 #include "datalog/File.h"
 #include "mainwindow/TabbedFiles.h"
 #include "mainwindow/WindowFixture.h"
+#include "platform/ValueControls.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -99,6 +101,38 @@ TEST_F(FilesTest, TabAnswersSaveAndLoadTheSettings) {
   Choose(false, "tab", dir / "car.tab");
   EXPECT_EQ(form->Table->Tab.Values(),
             tabfile::DecodeTableFile(ReadBytes(dir / "car.tab")).Settings);
+}
+
+// Every caption ShowOutputSettings writes, in one string.
+std::string SettingsCaptions(TTabbedForm& f) {
+  std::string all;
+  for (plat::TRadioButton* rb :
+       {f.RbHyst2, f.Rb_Out1_AlphaMin, f.RbAlpha, f.Alpha2RB, f.RB_AT_AlphaMin, f.RB_AT_AlphaMax,
+        f.RB_AlphaWot, f.RB_OUT2_MaxAlpha, f.RB_OUT1_MIN, f.RB_OUT1, f.Track2MinRB})
+    all += rb->Text() + "|";
+  return all;
+}
+
+TEST_F(FilesTest, LoadedTableShowsItsSettingsOnTheDashboard) {
+  form->Table->LoadPresetNewStandard();
+  Choose(true, "tab", dir / "car.tab");
+  form->Table->LoadPresetOldStandard();
+  form->ShowOutputSettings();
+  const std::string before = SettingsCaptions(*form);
+  Choose(false, "tab", dir / "car.tab");
+  const std::string afterLoad = SettingsCaptions(*form);
+  form->ShowOutputSettings();  // what the loaded values look like
+  ASSERT_NE(SettingsCaptions(*form), before);
+  EXPECT_EQ(afterLoad, SettingsCaptions(*form));
+}
+
+TEST_F(FilesTest, ShortTableFileShowsTheMafDefaultsInTheirBoxes) {
+  auto* box = dynamic_cast<plat::TNumberBox*>(form->FindDeep("MafTime_nb"));
+  ASSERT_NE(box, nullptr);
+  box->SetValue(50);
+  WriteBytes(dir / "short.tab", std::vector<std::uint8_t>(17, 1));
+  Choose(false, "tab", dir / "short.tab");
+  EXPECT_EQ(box->Value(), corr::kMafDefaults[0]);
 }
 
 TEST_F(FilesTest, OtherExtensionsAndEncSavesDoNothing) {

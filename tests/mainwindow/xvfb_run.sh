@@ -168,6 +168,43 @@ tap $log 1.2
 shot                   # 11: the log charts of the run
 
 
+# ---- log files: the run saved through the log page's save button and the browser, then opened
+# again through its open button and the browser: the same plot as in the shot before
+# A click on the path bar (which does nothing) gives the browser the keyboard first.
+browser_shot() {
+  xdotool mousemove --window "$1" 200 48 click 1 key --window "$1" F12
+  shots=$((shots + 1))
+  sleep 0.4
+}
+find_browser() {
+  local b=""
+  for _ in $(seq 1 50); do
+    b=$(xdotool search --onlyvisible --name "^File$" 2>/dev/null | head -1 || true)
+    [ -n "$b" ] && break
+    sleep 0.1
+  done
+  [ -n "$b" ] || { echo "the file browser did not come up" >&2; exit 1; }
+  sleep 0.5
+  echo "$b"
+}
+xdotool mousemove --window "$win" 98 30 click 1; sleep 0.8   # the log page's save button
+browser=$(find_browser)
+browser_shot "$browser"  # 12: the browser proposing the default name for the log
+xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK saves the run
+saved_log=$(ls -t "$root"/data/D*.log 2>/dev/null | head -1 || true)
+[ -n "$saved_log" ] || { echo "no log file was saved" >&2; exit 1; }
+temp_files+=("$saved_log")
+log_bytes=$(stat -c %s "$saved_log")
+[ "$log_bytes" -gt 15 ] && [ $(((log_bytes - 15) % 15)) -eq 0 ] ||
+  { echo "the log file has $log_bytes bytes, not a header and whole records" >&2; exit 1; }
+xdotool mousemove --window "$win" 36 30 click 1; sleep 0.8   # the log page's open button
+browser=$(find_browser)
+xdotool mousemove --window "$browser" 200 137 click 1; sleep 0.4  # the one log file listed
+browser_shot "$browser"  # 13: the saved log listed and picked
+xdotool mousemove --window "$browser" 315 655 click 1; sleep 1  # OK opens it
+shot                   # 14: the log page with the reloaded run, the same plot as 11
+
+
 # ---- correction table controls the user can reach
 # log marker: held down on the Bluetooth page's background (below the connection log), the
 # page turns red; let go, it is dark again
@@ -190,23 +227,6 @@ shot                   # 11: both pressed
 # ---- table files through the file browser (the developer key F10 shows the table page)
 xdotool key --window "$win" F10; sleep 0.5
 shot                   # 09: the table page
-# A click on the path bar (which does nothing) gives the browser the keyboard first.
-browser_shot() {
-  xdotool mousemove --window "$1" 200 48 click 1 key --window "$1" F12
-  shots=$((shots + 1))
-  sleep 0.4
-}
-find_browser() {
-  local b=""
-  for _ in $(seq 1 50); do
-    b=$(xdotool search --onlyvisible --name "^File$" 2>/dev/null | head -1 || true)
-    [ -n "$b" ] && break
-    sleep 0.1
-  done
-  [ -n "$b" ] || { echo "the file browser did not come up" >&2; exit 1; }
-  sleep 0.5
-  echo "$b"
-}
 # The browser starts in the current folder (data/): the file saved there goes at the end.
 xdotool mousemove --window "$win" 236 30 click 1; sleep 0.8   # save button
 browser=$(find_browser)

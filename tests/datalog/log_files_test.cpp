@@ -1,0 +1,199 @@
+// The data log's save and load of ".log" files through the real log: a recorded run, its plot,
+// and what a load keeps or replaces.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datalog/LogFile.h"
+#include "datalog/LogFixture.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+// Series index of "RPM/100": the file carries no C5, a load fills it with R1's word.
+constexpr std::size_t kRpmSeries = 6;
+// The channels a file stores.
+constexpr std::size_t kStoredC[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 12, 13};
+
+using TPoints = std::vector<std::pair<double, double>>;
+
+class LogFilesOnLink : public logtest::LogOnLink {
+ protected:
+  plat::TChart* logChart = new plat::TChart(&owner);
+  plat::TChart* o2Chart = new plat::TChart(&owner);
+  TempFolder dir;
+
+  void SetUp() override {
+    LogOnLink::SetUp();
+    log->InitCharts(logChart, o2Chart, table, nullptr);
+  }
+
+  // A run of about three seconds from the emulated converter, stopped and plotted.
+  void RecordRun() {
+    Start();
+    RunFor(3000);
+    Stop();
+    RunUntil([this] { return ThreadEnded(); }, 3000);
+    ASSERT_GE(Data().C[0].size(), static_cast<std::size_t>(TOrlekLog::kPlotMinSamples));
+  }
+
+  TPoints Points(std::size_t series) const {
+    TPoints p;
+    const plat::TLineSeries* s = log->Series[series];
+    for (int i = 0; i < s->Count(); ++i) p.emplace_back(s->XValue(i), s->YValue(i));
+    return p;
+  }
+  std::vector<TPoints> Plot() const {
+    std::vector<TPoints> all;
+    for (std::size_t i = 0; i < TOrlekLog::kSeriesCount; ++i) all.push_back(Points(i));
+    return all;
+  }
+  bool PlotEmpty() const {
+    for (std::size_t i = 0; i < TOrlekLog::kSeriesCount; ++i)
+      if (log->Series[i]->Count() != 0) return false;
+    return true;
+  }
+  std::vector<std::string> Messages() { return rt.Headless().Messages(); }
+
+  // A current-layout file of n samples.
+  std::string FileOf(std::size_t n, const std::string& name) {
+    logfile::TLogChannels f;
+    for (std::size_t k : kStoredC) f.C[k].assign(n, 1);
+    f.R[1].assign(n, 1);
+    WriteBytes(dir / name, logfile::EncodeLog(f));  // 0 samples: the header alone
+    return dir / name;
+  }
+};
+
+}  // namespace
+
+TEST_F(LogFilesOnLink, SavedRunLoadsBackAsTheChannelsTheFileStores) {
+  RecordRun();
+  const TChannelData run = Data();
+  ASSERT_EQ(log->SaveLog(dir / "run"), 0);
+  EXPECT_EQ(ReadBytes(dir / "run.log").size(), 15 + 15 * run.C[0].size());
+  log->ClearChannels();
+  ASSERT_EQ(log->LoadLog(dir / "run.log"), 0);
+  const TChannelData loaded = Data();
+  for (std::size_t k : kStoredC) EXPECT_EQ(loaded.C[k], run.C[k]) << "C" << k;
+  EXPECT_EQ(loaded.R[1], run.R[1]);
+  EXPECT_EQ(loaded.C[5], run.R[1]);  // the word goes to both
+  for (std::size_t k : {10u, 11u}) EXPECT_TRUE(loaded.C[k].empty()) << "C" << k;
+  for (std::size_t r : {0u, 2u, 3u, 4u, 5u, 6u, 7u}) EXPECT_TRUE(loaded.R[r].empty()) << "R" << r;
+  EXPECT_EQ(log->FileName, dir / "run.log");
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(LogFilesOnLink, SavedRunLoadsBackAsTheSamePlot) {
+  RecordRun();
+  const std::vector<TPoints> run = Plot();
+  ASSERT_FALSE(run[2].empty());
+  ASSERT_EQ(log->SaveLog(dir / "run"), 0);
+  log->ClearPlot();
+  ASSERT_EQ(log->LoadLog(dir / "run.log"), 0);
+  const std::vector<TPoints> loaded = Plot();
+  for (std::size_t i = 0; i < TOrlekLog::kSeriesCount; ++i) {
+    if (i != kRpmSeries) {
+      EXPECT_EQ(loaded[i], run[i]) << "series " << i;
+    }
+  }
+  EXPECT_EQ(loaded[kRpmSeries].size(), run[kRpmSeries].size());
+}
+
+TEST_F(LogFilesOnLink, UnopenableFileKeepsTheOldRunItsPlotAndHasData) {
+  RecordRun();
+  ::mkfifo((dir / "fifo.log").c_str(), 0600);
+  std::filesystem::create_directory(dir / "folder.log");
+  const TChannelData run = Data();
+  const std::vector<TPoints> plot = Plot();
+  for (const std::string name : {"missing.log", "fifo.log", "folder.log"}) {
+    rt.Headless().ClearMessages();
+    EXPECT_EQ(log->LoadLog(dir / name), 0) << name;
+    EXPECT_EQ(Data().C[0], run.C[0]) << name;
+    EXPECT_EQ(Data().R[3], run.R[3]) << name;
+    EXPECT_EQ(Plot(), plot) << name;
+    EXPECT_TRUE(log->HasData) << name;
+    ASSERT_EQ(Messages().size(), 1u) << name;
+    EXPECT_NE(Messages()[0].find(name), std::string::npos) << Messages()[0];
+  }
+}
+
+TEST_F(LogFilesOnLink, FourteenByteFileLeavesAnEmptyLogAndReturnsOne) {
+  RecordRun();
+  WriteBytes(dir / "short.log", std::vector<std::uint8_t>(14, 0x55));
+  EXPECT_EQ(log->LoadLog(dir / "short.log"), 1);
+  const TChannelData d = Data();
+  for (const auto& c : d.C) EXPECT_TRUE(c.empty());
+  for (const auto& r : d.R) EXPECT_TRUE(r.empty());
+  EXPECT_FALSE(log->HasData);
+  EXPECT_TRUE(PlotEmpty());  // the old run's curves do not stay as if they were the file's
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(LogFilesOnLink, LoadIsRefusedWhileARunRecordsAndTheRunIsStillPlotted) {
+  const std::string file = FileOf(200, "other.log");
+  Start();
+  RunFor(1000);
+  EXPECT_EQ(log->LoadLog(file), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(logfile::kRecordingText)});
+  RunFor(2000);
+  const std::vector<std::int32_t> angles = Angles();
+  ASSERT_GT(angles.size(), 140u);
+  EXPECT_EQ(angles[0], 1);  // still the run's own samples
+  Stop();
+  RunUntil([this] { return ThreadEnded(); }, 3000);
+  EXPECT_TRUE(log->HasData);
+  EXPECT_FALSE(PlotEmpty());
+}
+
+TEST_F(LogFilesOnLink, HasDataFollowsWhetherTheLoadedFileIsLongEnoughToPlot) {
+  const struct {
+    std::size_t samples;
+    bool hasData, plotted;
+  } cases[] = {
+      {0, false, false},
+      {TOrlekLog::kPlotMinSamples - 1, false, false},
+      {TOrlekLog::kPlotMinSamples, true, true},
+      {5000, true, true},
+  };
+  RecordRun();
+  for (const auto& c : cases) {
+    const std::string file = FileOf(c.samples, "f" + std::to_string(c.samples) + ".log");
+    log->HasData = !c.hasData;
+    EXPECT_EQ(log->LoadLog(file), 0) << c.samples;
+    EXPECT_EQ(log->HasData, c.hasData) << c.samples;
+    EXPECT_EQ(!PlotEmpty(), c.plotted) << c.samples;
+    EXPECT_EQ(log->ViewEnd, static_cast<std::int32_t>(c.samples) - TOrlekLog::kPlotTailSamples);
+  }
+}
+
+TEST_F(LogFilesOnLink, ThrottleBoundsAreSavedAsLowBytesAndLoadedUnsigned) {
+  const struct {
+    std::int32_t closed, open;
+    std::int32_t loadedClosed, loadedOpen;
+  } cases[] = {{12, 240, 12, 240}, {0x1FF, 0x180, 255, 128}, {-1, -2, 255, 254}};
+  RecordRun();
+  for (const auto& c : cases) {
+    log->TpsClosedRaw = c.closed;
+    log->TpsOpenRaw = c.open;
+    ASSERT_EQ(log->SaveLog(dir / "b"), 0);
+    log->TpsClosedRaw = log->TpsOpenRaw = 77;
+    ASSERT_EQ(log->LoadLog(dir / "b.log"), 0);
+    EXPECT_EQ(log->TpsClosedRaw, c.loadedClosed) << c.closed;
+    EXPECT_EQ(log->TpsOpenRaw, c.loadedOpen) << c.open;
+  }
+}
+
+TEST_F(LogFilesOnLink, FileTooShortForAHeaderKeepsTheThrottleBounds) {
+  WriteBytes(dir / "short.log", {200, 201, 3});
+  log->TpsClosedRaw = 10;
+  log->TpsOpenRaw = 230;
+  EXPECT_EQ(log->LoadLog(dir / "short.log"), 1);
+  EXPECT_EQ(log->TpsClosedRaw, 10);
+  EXPECT_EQ(log->TpsOpenRaw, 230);
+}
