@@ -53,7 +53,8 @@ void TRXTX::Purge() {
   std::int32_t dropped = 0;
   std::uint8_t b = 0;
   while (m.ReceiveBuffer(&b, 1, cmd::kPurgeTimeoutMs) == 1) {
-    if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs) break;
+    if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs)
+      throw plat::Exception(std::string(kKeepsSendingText));
   }
 }
 

@@ -29,6 +29,10 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   static constexpr std::string_view kBusyText =
       "The converter is busy with another operation.\nPlease try again when it has ended.\n\n"
       "Конвертер занят другой операцией.\nПожалуйста попробуйте еще раз, когда она закончится";
+  // A purge that reached its bound: the converter did not stop sending, so no exchange may run.
+  static constexpr std::string_view kKeepsSendingText =
+      "The converter keeps sending.\nPlease try again.\n\n"
+      "Конвертер не прекращает передачу.\nПожалуйста попробуйте еще раз";
 
   void Init() {}
   // Ignores every message.
@@ -42,7 +46,8 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   std::int32_t Read(void* buf, std::int32_t count);
   // What one socket pull of at most 1000 ms brings (can exceed count; only count are copied).
   std::int32_t ReadOnce(void* buf, std::int32_t count);
-  // Drops pending input until one 500 ms pull brings nothing, or the purge bound is reached.
+  // Drops pending input until one 500 ms pull brings nothing. Raises kKeepsSendingText when the
+  // purge bound is reached first.
   void Purge();
 
   // Shows a failure of the run-time library the way the application shows its exceptions.

@@ -55,20 +55,21 @@ void Table::GiveUiRepaint() {
     if (rt->Loop().OnUiThread()) rt->Loop().ProcessPending();
 }
 
-void Table::ReadFromConverter() {
+bool Table::ReadFromConverter() {
   if (!Link || Link->Connected.load() == 0) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
-    return;
+    return false;
   }
   if (!Link->LinkFree.load()) {
     plat::ShowMessage(std::string(kWaitDataloggerText));
-    return;
+    return false;
   }
   TExchangeLock lock(*Link, TExchangeLock::TMode::TryCommand);
   if (!lock.OwnsLock()) {
     plat::ShowMessage(std::string(TRXTX::kBusyText));
-    return;
+    return false;
   }
+  bool decoded = false;
   try {
     Status(kReadingText);
     GiveUiRepaint();
@@ -79,12 +80,14 @@ void Table::ReadFromConverter() {
     if (n < static_cast<std::int32_t>(reply.size()))
       throw plat::Exception(std::string(kUpdateFirmwareText));
     Tab.Assign(cmd::DecodeBlock(reply.data()));
+    decoded = true;
   } catch (const std::exception& e) {
     lock.Unlock();
     plat::ShowMessage(e.what());
   }
   lock.Unlock();
   Done(kOkText);
+  return decoded;
 }
 
 void Table::WriteToConverter() {

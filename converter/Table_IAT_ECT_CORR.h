@@ -51,8 +51,9 @@ class Table : public plat::TComponent {
   // any other index does nothing.
   void ApplyPresetItem(int item);
 
-  // Reads the block from the converter into Tab, on the calling (UI) thread.
-  void ReadFromConverter();
+  // Reads the block from the converter into Tab, on the calling (UI) thread. True when the block
+  // came and was decoded; a failure has been shown and left Tab as it was.
+  bool ReadFromConverter();
   // Starts the verified write of Tab on a thread of its own and returns at once.
   void WriteToConverter();
   // A settings writer started by WriteToConverter has not ended yet.

@@ -622,8 +622,8 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
     case 0:
     case 2:
       (sender->Tag == 0 ? ReadTab_ani : DashReadTab_ani)->Stop();
-      Table->ReadFromConverter();
-      Table->BackupTab();
+      // A failed read changed nothing, so "Mine" keeps what it held.
+      if (Table->ReadFromConverter()) Table->BackupTab();
       SettingsCombo->SetItemIndex(0);
       if (sender->Tag == 2) ShowBusy(false);
       break;

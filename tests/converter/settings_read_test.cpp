@@ -57,6 +57,27 @@ TEST_F(SettingsRead, ShortReplyKeepsTheValuesAndAsksForNewFirmware) {
   EXPECT_EQ(table->Tab.Values(), Sample());
 }
 
+// Stream bytes must never be taken for the settings block.
+TEST_F(SettingsRead, ConverterThatKeepsSendingFailsTheReadAndChangesNoValue) {
+  conv->StartStreaming(plat::NowMs());
+  table->LoadPresetBmw4Pin();
+  const cmd::TSettingsValues before = table->Tab.Values();
+  EXPECT_FALSE(table->ReadFromConverter());
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kKeepsSendingText)});
+  EXPECT_EQ(table->Tab.Values(), before);
+  EXPECT_EQ(conv->Words(), std::vector<std::string>{});
+  EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
+}
+
+TEST_F(SettingsRead, OnlyAReadThatDecodedTheBlockReportsSuccess) {
+  conv->SetSettings(Sample());
+  EXPECT_TRUE(table->ReadFromConverter());
+  emu::Faults f;
+  f.settingsReplyBytes = 10;
+  conv->SetFaults(f);
+  EXPECT_FALSE(table->ReadFromConverter());
+}
+
 TEST_F(SettingsRead, RefusalsShowTheirMessageCallNoCallbackAndSendNothing) {
   link->LinkFree = false;
   table->ReadFromConverter();

@@ -172,6 +172,27 @@ TEST_F(MessageTest, SearchConnectsIdentifiesAndReadsTheSettings) {
   EXPECT_EQ(form->ToastLayout->Opacity(), 0);
 }
 
+// A read that fails keeps both the edited values and the "Mine" backup as they were.
+TEST_F(MessageTest, ReadFailingOnAConverterThatKeepsSendingKeepsTheBackup) {
+  converter->SetIdentify(kLastPresetId, 0x11);
+  Tap(form->BTTabSel_rect);
+  Tap(form->BTTabSel_rect);
+  RunUntil([this] { return form->MsgText->Text() == "OK"; });
+  const cmd::TSettingsValues backup = form->Table->TabBackup.Values();
+  form->Table->Tab.Set(0, 123);
+  const cmd::TSettingsValues edited = form->Table->Tab.Values();
+  emu::Faults f;
+  f.silentAfter = {"fius"};
+  converter->SetFaults(f);
+  converter->StartStreaming(plat::NowMs());
+
+  form->ReadTab_aniFinish(form->ReadTab_ani);
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kKeepsSendingText)});
+  EXPECT_EQ(form->Table->Tab.Values(), edited);
+  EXPECT_EQ(form->Table->TabBackup.Values(), backup);
+}
+
 // ---- toasts and panels
 
 TEST_F(MessageTest, ToastOnIsDeferredAndStays) {
