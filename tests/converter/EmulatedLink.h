@@ -35,7 +35,7 @@ inline emu::Bytes Image(const cmd::TSettingsValues& v) {
   return emu::Bytes(b.begin(), b.end());
 }
 
-// Callbacks may run on the writer thread ("EEPROM 0%"), so the record takes a lock.
+// The record takes a lock: a fault would call back from another thread.
 class TextLog {
  public:
   void Add(const std::string& t) {

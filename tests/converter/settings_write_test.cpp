@@ -67,6 +67,19 @@ TEST_F(SettingsWrite, FullVerifiedWrite) {
   EXPECT_FALSE(link->Busy());
 }
 
+// The window's callbacks touch controls: every report goes through the hand-off to the UI thread.
+TEST_F(SettingsWrite, EveryStatusReportRunsOnTheUiThread) {
+  testlink::TextLog offUi;
+  table->OnStatus = [this, &offUi](const std::string& t) {
+    if (!plat::TThread::IsMainThread()) offUi.Add(t);
+    status.Add(t);
+  };
+  table->WriteToConverter();
+  FinishWrite();
+  EXPECT_EQ(offUi.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
+}
+
 TEST_F(SettingsWrite, NoProgressBytesMeansOneSilentSecondThenReadBack) {
   emu::Timing t;
   t.progressCount = 0;
@@ -102,11 +115,14 @@ TEST_F(SettingsWrite, StoringWaitCountsTheBytesOfEachPull) {
     emu::Timing t;
     t.progressCount = c.progressBytes;
     conv->SetTiming(t);
-    table->OnStatus = [this, &c, &log](const std::string& text) {
+    bool injected = false;
+    table->OnStatus = [this, &c, &log, &injected](const std::string& text) {
       log.Add(text);
-      // "EEPROM 0%" comes from the writer just before its first storing pull.
-      if (text == "EEPROM 0%" && !plat::TThread::IsMainThread() && !c.burst.empty())
+      // The first "EEPROM 0%" comes just before the writer's first storing pull.
+      if (text == "EEPROM 0%" && !injected && !c.burst.empty()) {
+        injected = true;
         conv->InjectOutput(c.burst, plat::NowMs());
+      }
     };
     table->WriteToConverter();
     FinishWrite();
