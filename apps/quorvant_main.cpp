@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<TTabbedForm> form;
   std::unique_ptr<plat::qt::FormView> view;
   std::unique_ptr<ScreenshotKey> screenshots;
-  plat::Guarded([&] {
+  std::string failure;
+  try {
     form = std::make_unique<TTabbedForm>(nullptr);
     TabbedForm = form.get();
     view = std::make_unique<plat::qt::FormView>(*form);
@@ -80,8 +81,16 @@ int main(int argc, char** argv) {
       view->installEventFilter(screenshots.get());
     }
     form->Show();
-  });
-  if (form && view) app.Exec();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "Unknown error";
+  }
+  int status = 0;
+  if (failure.empty())
+    app.Exec();
+  else
+    status = plat::qt::App::WindowFailed("quorvant", failure);
   // The window goes while the application still serves its loop: the workers it ends may still
   // hand work to the UI thread.
   plat::Guarded([&] {
@@ -89,5 +98,5 @@ int main(int argc, char** argv) {
     view.reset();
     form.reset();
   });
-  return 0;
+  return status;
 }
