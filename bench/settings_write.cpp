@@ -33,9 +33,8 @@ void BM_VerifiedSettingsWrite(benchmark::State& state) {
   auto socket =
       bt->Bluetooth->PairedDevices()->front()->CreateClientSocket(plat::bt::kSerialPortUuid, false);
   socket->Connect();
-  bt->Socket.store(socket);
-  bt->Connected = true;
-  link->Connected = 1;
+  bt->AdoptSocket(socket);
+  link->MarkConnected();
   table->SetLink(link);
   std::vector<std::string> done;
   table->InitSettings([](const std::string&) {},

@@ -87,12 +87,20 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   TBTMethod* BTMethod = nullptr;
   // Busy flag of the log thread: false while it reads a frame.
   std::atomic<bool> LinkFree{true};
-  // Command gate: 1 once a converter has been identified.
-  std::atomic<std::int32_t> Connected{0};
+
+  // Command gate: open once a converter has been identified, closed when the link goes.
+  bool IsConnected() const { return connected_.load() != 0; }
+  void MarkConnected() { SetConnected(true); }
+  void MarkDisconnected() { SetConnected(false); }
+  // Follows the link object's flag (the window's timer does this each tick).
+  void FollowLink();
 
  private:
   TBTMethod& Method();
+  // The one place that sets the command gate.
+  void SetConnected(bool on) { connected_ = on ? 1 : 0; }
 
+  std::atomic<std::int32_t> connected_{0};
   std::atomic<std::thread::id> holder_{};
   std::atomic<int> claims_{0};
 };

@@ -71,9 +71,8 @@ class EmulatedLink : public ::testing::Test {
     ASSERT_TRUE(devices && !devices->empty());
     auto socket = devices->front()->CreateClientSocket(plat::bt::kSerialPortUuid, false);
     socket->Connect();
-    bt->Socket.store(socket);
-    bt->Connected = true;
-    link->Connected = 1;
+    bt->AdoptSocket(socket);
+    link->MarkConnected();
     table->SetLink(link);
     table->OnStatus = [this](const std::string& t) { status.Add(t); };
     table->OnDone = [this](const std::string& t) { done.Add(t); };

@@ -68,14 +68,14 @@ TEST_F(Channel, PurgeFailsAtItsBoundOnAConverterThatKeepsSending) {
 TEST_F(Channel, ReportErrorByFirstLetter) {
   const std::int32_t counts[2] = {5, 17};
   link->ReportError("ErrorConnect=", counts);
-  EXPECT_FALSE(bt->Connected.load());
-  EXPECT_EQ(link->Connected.load(), 1);
-  bt->Connected = true;
+  EXPECT_FALSE(bt->IsConnected());
+  EXPECT_TRUE(link->IsConnected());
+  bt->AdoptSocket(bt->Socket.load());
   link->ReportError("VerificationError", counts);
   link->ReportError("Something else", counts);
   link->ReportError("", counts);
   link->ReportError(nullptr, counts);
-  EXPECT_TRUE(bt->Connected.load());
+  EXPECT_TRUE(bt->IsConnected());
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{
                 "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth "
@@ -87,7 +87,7 @@ TEST_F(Channel, ReportErrorByFirstLetter) {
 TEST_F(Channel, SendErrorsAreThrownAndMessagesAreIgnored) {
   TOrlekMessage msg(msgConnected);
   broadcaster->Broadcast(&msg);
-  EXPECT_EQ(link->Connected.load(), 1);
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_TRUE(link->LinkFree.load());
 
   bt->Socket.load()->Close();
@@ -121,9 +121,9 @@ TEST_F(Channel, ExchangeLockClaimsKeepCommandsOutButLetLiveSendsThrough) {
 TEST_F(Channel, UserCommandGateRefusesWhenNotConnectedOrBusy) {
   std::optional<TExchangeLock> lock;
   EXPECT_FALSE(TRXTX::OpenUserCommand(nullptr, lock));
-  link->Connected = 0;
+  link->MarkDisconnected();
   EXPECT_FALSE(TRXTX::OpenUserCommand(link, lock));
-  link->Connected = 1;
+  link->MarkConnected();
   link->Claim();
   EXPECT_FALSE(TRXTX::OpenUserCommand(link, lock));
   link->Unclaim();

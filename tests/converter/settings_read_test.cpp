@@ -82,7 +82,7 @@ TEST_F(SettingsRead, RefusalsShowTheirMessageCallNoCallbackAndSendNothing) {
   link->LinkFree = false;
   table->ReadFromConverter();
   link->LinkFree = true;
-  link->Connected = 0;
+  link->MarkDisconnected();
   table->ReadFromConverter();
   table->WriteToConverter();
   EXPECT_EQ(Messages(),
@@ -139,11 +139,11 @@ TEST_F(LiveSend, PresetBlockGoesOutAsFiubAndTheImage) {
 }
 
 TEST_F(LiveSend, NothingGoesOutWhileNotConnectedOrWhileTheLinkIsTaken) {
-  link->Connected = 0;
+  link->MarkDisconnected();
   table->SendLive();
   table->SendFiub(1);
   EXPECT_FALSE(table->SendBlockLive());
-  link->Connected = 1;
+  link->MarkConnected();
   {
     TExchangeLock held(*link, TExchangeLock::TMode::Wait);
     table->SendLive();

@@ -152,8 +152,8 @@ TEST_F(SettingsWrite, MissingEchoEndsTheWriteAndSendsNothingMore) {
             std::vector<std::string>{"Error! Coverter doesen't respond i=3 tx=250 rx=0"});
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"Error"});
   EXPECT_EQ(status.Texts(), (std::vector<std::string>{"RAM 0%", "RAM 5%", "RAM 11%", "RAM 17%"}));
-  EXPECT_TRUE(bt->Connected.load());
-  EXPECT_EQ(link->Connected.load(), 1);
+  EXPECT_TRUE(bt->IsConnected());
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_FALSE(link->Busy());
 }
 
@@ -184,8 +184,8 @@ TEST_F(SettingsWrite, SilentReadBackIsAConnectError) {
                             "питания, кабель COM порта, адаптер Bluetooth\n\n\n0 of/из 17 "
                             "Recieved/Получено"}));
   EXPECT_EQ(done.Texts(), std::vector<std::string>{""});
-  EXPECT_FALSE(bt->Connected.load());
-  EXPECT_EQ(link->Connected.load(), 1);
+  EXPECT_FALSE(bt->IsConnected());
+  EXPECT_TRUE(link->IsConnected());
 }
 
 TEST_F(SettingsWrite, ReadBackThatDiffersIsAVerificationError) {
@@ -200,7 +200,7 @@ TEST_F(SettingsWrite, ReadBackThatDiffersIsAVerificationError) {
                                       "Verification error.\n\nОшибка верификации.\n\n\n"}));
   EXPECT_EQ(done.Texts(), std::vector<std::string>{""});
   EXPECT_EQ(status.Texts().back(), "Верификация/Verifying 94%");
-  EXPECT_TRUE(bt->Connected.load());
+  EXPECT_TRUE(bt->IsConnected());
 }
 
 TEST_F(SettingsWrite, ValueChangedAfterItsSendFailsVerificationForItsIndex) {

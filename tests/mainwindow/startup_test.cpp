@@ -68,7 +68,7 @@ TEST_F(WindowTest, FirstShowCreatesTheSharedObjectsInDeliveryOrder) {
   EXPECT_FALSE(form->BTMethod->SearchAlive());
   EXPECT_FALSE(form->BtAniIndicator->Visible());
   EXPECT_EQ(form->ToastLayout->Opacity(), 0);
-  EXPECT_EQ(form->Link->Connected.load(), 0);
+  EXPECT_FALSE(form->Link->IsConnected());
 }
 
 TEST_F(WindowTest, SecondShowCreatesNoSecondSetOfObjects) {
@@ -120,7 +120,7 @@ TEST_F(WindowTest, ClosingWhileConnectedClosesTheSocketAfterTheWindowsSteps) {
   Tap(form->BTTabSel_rect);
   RunUntil([this] { return !form->TimerBT->Enabled(); });
   RunUntil([this] { return form->MsgText->Text() == "OK"; });
-  ASSERT_TRUE(form->BTMethod->Connected.load());
+  ASSERT_TRUE(form->BTMethod->IsConnected());
   auto socket = form->BTMethod->Socket.load();
   ASSERT_TRUE(socket);
   form->Close();
