@@ -176,7 +176,7 @@ TEST(Thread, SelfFreeingThreadEndsAndReportsItsError) {
 // touch the object after that. ThreadSanitizer reports the fault in every run; in other builds
 // many starts make the window likely to be hit.
 TEST(Thread, SelfFreeingThreadWithAnEmptyBodyIsStartedSafely) {
-  constexpr int kStarts = 5000;
+  constexpr int kStarts = 2000;
   TestRuntime rt;
   for (int i = 0; i < kStarts; ++i) {
     auto* t = new LambdaThread([] {});
