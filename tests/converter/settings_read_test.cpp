@@ -110,7 +110,7 @@ TEST_F(SettingsRead, SocketFailureIsShownAndStillEndsWithOk) {
   table->LoadPresetOldStandard();
   const cmd::TSettingsValues before = table->Tab.Values();
   table->ReadFromConverter();
-  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Socket is closed"});
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
   EXPECT_EQ(table->Tab.Values(), before);
 }

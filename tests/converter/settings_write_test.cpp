@@ -80,6 +80,43 @@ TEST_F(SettingsWrite, EveryStatusReportRunsOnTheUiThread) {
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
 }
 
+// Each wait of the writer is one of the protocol's: 500 ms for each of its three purges, the
+// storing bytes as they come, 1000 ms for an echo or a storing pull that brings nothing, 2000 ms
+// for a read-back pull.
+TEST_F(SettingsWrite, WaitsOnlyTheProtocolsTimes) {
+  struct Case {
+    const char* name;
+    emu::Faults faults;
+    int progressBytes;
+    std::int64_t ms;
+  };
+  emu::Faults noEcho;
+  noEcho.echoFault = emu::EchoFault::Missing;
+  noEcho.echoFaultAt = 0;
+  emu::Faults silentReadBack;
+  silentReadBack.settingsReplyBytes = 0;
+  const std::int64_t purges = 3 * cmd::kPurgeTimeoutMs;
+  const std::int64_t storing = 17 * emu::Timing{}.progressIntervalMs;
+  const Case cases[] = {
+      {"full write", {}, 17, purges + storing},
+      {"no storing bytes", {}, 0, purges + cmd::kReadOnceTimeoutMs},
+      {"no echo", noEcho, 17, 2 * cmd::kPurgeTimeoutMs + cmd::kReadOnceTimeoutMs},
+      {"silent read-back", silentReadBack, 17, purges + storing + cmd::kReadTimeoutMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conv->SetFaults(c.faults);
+    emu::Timing t;
+    t.progressCount = c.progressBytes;
+    conv->SetTiming(t);
+    const std::int64_t t0 = plat::NowMs();
+    table->WriteToConverter();
+    FinishWrite();
+    EXPECT_EQ(plat::NowMs() - t0, c.ms);
+    rt.Loop().RunFor(1000);  // lets a write the converter abandoned time out
+  }
+}
+
 TEST_F(SettingsWrite, NoProgressBytesMeansOneSilentSecondThenReadBack) {
   emu::Timing t;
   t.progressCount = 0;
@@ -221,7 +258,9 @@ TEST_F(SettingsWrite, LinkDroppedMidWriteIsReportedAsAnException) {
   table->WriteToConverter();
   FinishWrite();
   EXPECT_EQ(conv->Received(), Concat({Word("fiusfiuw"), Echoes(image, 11)}));
-  EXPECT_EQ(Messages().size(), 1u);
+  // The link's own failure text, not the writer's no-response box.
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "The connection to Quorvant emulator (02:51:55:4F:52:56) was lost"});
   EXPECT_EQ(done.Texts(), std::vector<std::string>{""});
   EXPECT_FALSE(link->Busy());
 }

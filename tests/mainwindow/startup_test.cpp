@@ -71,6 +71,14 @@ TEST_F(WindowTest, FirstShowCreatesTheSharedObjectsInDeliveryOrder) {
   EXPECT_FALSE(form->Link->IsConnected());
 }
 
+// A misspelt name would leave its control shown in that build.
+TEST_F(WindowTest, EveryControlEitherBuildHidesIsInTheForm) {
+  for (const TBuildVariant* v : {&kBuildVariant1, &kBuildVariant2})
+    for (std::string_view name : v->HiddenAtStart)
+      EXPECT_NE(dynamic_cast<plat::TControl*>(form->FindByName(std::string(name))), nullptr)
+          << v->Number << " " << name;
+}
+
 TEST_F(WindowTest, SecondShowCreatesNoSecondSetOfObjects) {
   Show();
   TOrlekBroadcaster* broadcaster = form->Broadcaster;
