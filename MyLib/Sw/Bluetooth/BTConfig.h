@@ -92,7 +92,6 @@ class TBTMethod : public plat::TComponent {
   TOrlekBroadcaster* const Broadcaster;
   std::atomic<std::int32_t> AttemptNo{1};
   std::string MessageText;
-  std::string TargetAddress;
   // Set by the data log when its link is lost; cleared after an identify resumed the log.
   std::atomic<bool> LogRestartPending{false};
   std::atomic<bool> LogRunning{false};
@@ -188,6 +187,8 @@ class TBTMethod : public plat::TComponent {
   plat::ITask MakeTask(void (TBTMethod::*body)());
 
   void SendWord(std::string_view word);
+  // The address the current pass tries first (connect code only).
+  std::string TargetAddress;
   // The one place that sets the connected flag.
   void SetConnected(bool on);
 
