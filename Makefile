@@ -3,17 +3,19 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The sanitizer targets add theirs here, so that CI's -Werror stays on in their builds too.
+SANITIZER_FLAGS ?=
 ifdef CI
 CMAKE_FLAGS += -DQUORVANT_WERROR=ON
 endif
 
-.PHONY: deps build run test emulator asan tsan clean bench
+.PHONY: deps build run test emulator asan tsan clean bench lint
 
 deps:
 	@./scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) $(SANITIZER_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -29,10 +31,16 @@ bench: build
 	for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 asan:
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQUORVANT_SANITIZE=ON -DQUORVANT_BENCH=OFF"
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan SANITIZER_FLAGS="-DQUORVANT_SANITIZE=ON -DQUORVANT_BENCH=OFF"
 
+# Reports inside Qt's own libraries are suppressed by library (tests/tsan.supp); every report in
+# our code still fails the run.
 tsan:
-	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUORVANT_TSAN=ON -DQUORVANT_BENCH=OFF"
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" $(MAKE) test BUILD=build-tsan SANITIZER_FLAGS="-DQUORVANT_TSAN=ON -DQUORVANT_BENCH=OFF"
+
+# clang-format and shellcheck over the tracked files.
+lint: deps
+	./scripts/check-style.sh
 
 clean:
 	rm -rf build build-asan build-tsan

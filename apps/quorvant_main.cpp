@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<TFile_frm> browser;
   std::unique_ptr<plat::qt::FormView> browserView;
   std::unique_ptr<ScreenshotKey> browserShots;
-  plat::Guarded([&] {
+  std::string failure;
+  try {
     form = std::make_unique<TTabbedForm>(nullptr);
     TabbedForm = form.get();
     view = std::make_unique<plat::qt::FormView>(*form);
@@ -154,8 +155,16 @@ int main(int argc, char** argv) {
       };
     }
     form->Show();
-  });
-  if (form && view) app.Exec();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "Unknown error";
+  }
+  int status = 0;
+  if (failure.empty())
+    app.Exec();
+  else
+    status = plat::qt::App::WindowFailed("quorvant", failure);
   // The windows go while the application still serves its loop: the workers they end may still
   // hand work to the UI thread.
   plat::Guarded([&] {
@@ -172,5 +181,5 @@ int main(int argc, char** argv) {
     for (const emu::Command& c : converter->Commands())
       out << (c.word.empty() ? "-" : c.word) << ' ' << c.payload.size() << '\n';
   }
-  return 0;
+  return status;
 }

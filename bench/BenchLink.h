@@ -15,9 +15,8 @@ struct TBenchLink {
     auto socket = bt->Bluetooth->PairedDevices()->front()->CreateClientSocket(
         plat::bt::kSerialPortUuid, false);
     socket->Connect();
-    bt->Socket.store(socket);
-    bt->Connected = true;
-    link->Connected = 1;
+    bt->AdoptSocket(socket);
+    link->MarkConnected();
   }
 
   std::shared_ptr<emu::Converter> conv;

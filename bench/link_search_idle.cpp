@@ -52,7 +52,7 @@ void SearchWithoutConverter(benchmark::State& state, Case c, std::int64_t runMs)
     rt.Loop().RunFor(runMs);
     wall += static_cast<double>(rt.GetClock().NowMs() - t0) / 1000.0;
     cpu += ProcessCpuSeconds() - cpu0;
-    if (link->Connected) state.SkipWithError("connected to nobody");
+    if (link->IsConnected()) state.SkipWithError("connected to nobody");
     link.reset();
   }
   state.counters["cpu_pct"] = wall > 0 ? 100.0 * cpu / wall : 0.0;

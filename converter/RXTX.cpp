@@ -9,7 +9,7 @@ TRXTX::TRXTX(plat::TComponent* owner, TBTMethod* link, TOrlekBroadcaster* broadc
     : plat::TComponent(owner) {
   Broadcaster = broadcaster;
   if (Broadcaster) Broadcaster->Subscribe(this);
-  Connected = 0;
+  MarkDisconnected();
   Init();
   LinkFree = true;
   BTMethod = link;
@@ -53,7 +53,8 @@ void TRXTX::Purge() {
   std::int32_t dropped = 0;
   std::uint8_t b = 0;
   while (m.ReceiveBuffer(&b, 1, cmd::kPurgeTimeoutMs) == 1) {
-    if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs) break;
+    if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs)
+      throw plat::Exception(std::string(kKeepsSendingText));
   }
 }
 
@@ -64,7 +65,7 @@ void TRXTX::HandleException(const std::exception& e) {
 void TRXTX::ReportError(const char* text, const std::int32_t counts[2]) {
   if (!text) return;
   if (text[0] == 'E') {
-    if (BTMethod) BTMethod->Connected = false;
+    if (BTMethod) BTMethod->MarkDisconnected();
     plat::ShowMessage(
         "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth "
         "adapter.\n\nКонвертер не отвечает. Проверьте наличие питания, кабель COM порта, адаптер "
@@ -108,8 +109,12 @@ void TRXTX::Unclaim() {
   if (claims_.fetch_sub(1) <= 0) claims_ = 0;
 }
 
+void TRXTX::FollowLink() {
+  SetConnected(BTMethod && BTMethod->IsConnected());
+}
+
 bool TRXTX::SendLive(std::initializer_list<std::span<const std::uint8_t>> parts) {
-  if (Connected.load() == 0) return false;
+  if (!IsConnected()) return false;
   TExchangeLock lock(*this, TExchangeLock::TMode::TryLive);
   if (!lock.OwnsLock()) return false;
   for (const auto& p : parts) Write(p);
@@ -117,7 +122,7 @@ bool TRXTX::SendLive(std::initializer_list<std::span<const std::uint8_t>> parts)
 }
 
 bool TRXTX::OpenUserCommand(TRXTX* link, std::optional<TExchangeLock>& lock) {
-  if (!link || link->Connected.load() == 0) {
+  if (!link || !link->IsConnected()) {
     plat::ShowMessage(std::string(kNotConnectedText));
     return false;
   }

@@ -29,6 +29,10 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   static constexpr std::string_view kBusyText =
       "The converter is busy with another operation.\nPlease try again when it has ended.\n\n"
       "Конвертер занят другой операцией.\nПожалуйста попробуйте еще раз, когда она закончится";
+  // A purge that reached its bound: the converter did not stop sending, so no exchange may run.
+  static constexpr std::string_view kKeepsSendingText =
+      "The converter keeps sending.\nPlease try again.\n\n"
+      "Конвертер не прекращает передачу.\nПожалуйста попробуйте еще раз";
 
   void Init() {}
   // Ignores every message.
@@ -42,7 +46,8 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   std::int32_t Read(void* buf, std::int32_t count);
   // What one socket pull of at most 1000 ms brings (can exceed count; only count are copied).
   std::int32_t ReadOnce(void* buf, std::int32_t count);
-  // Drops pending input until one 500 ms pull brings nothing, or the purge bound is reached.
+  // Drops pending input until one 500 ms pull brings nothing. Raises kKeepsSendingText when the
+  // purge bound is reached first.
   void Purge();
 
   // Shows a failure of the run-time library the way the application shows its exceptions.
@@ -82,12 +87,20 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   TBTMethod* BTMethod = nullptr;
   // Busy flag of the log thread: false while it reads a frame.
   std::atomic<bool> LinkFree{true};
-  // Command gate: 1 once a converter has been identified.
-  std::atomic<std::int32_t> Connected{0};
+
+  // Command gate: open once a converter has been identified, closed when the link goes.
+  bool IsConnected() const { return connected_.load() != 0; }
+  void MarkConnected() { SetConnected(true); }
+  void MarkDisconnected() { SetConnected(false); }
+  // Follows the link object's flag (the window's timer does this each tick).
+  void FollowLink();
 
  private:
   TBTMethod& Method();
+  // The one place that sets the command gate.
+  void SetConnected(bool on) { connected_ = on ? 1 : 0; }
 
+  std::atomic<std::int32_t> connected_{0};
   std::atomic<std::thread::id> holder_{};
   std::atomic<int> claims_{0};
 };

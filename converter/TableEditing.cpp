@@ -213,7 +213,7 @@ void Table::NudgeCorrection(std::int32_t delta, bool ect) {
 }
 
 void Table::SendLiveShowingErrors(std::initializer_list<std::span<const std::uint8_t>> parts) {
-  if (!Link || Link->Connected.load() == 0) return;
+  if (!Link || !Link->IsConnected()) return;
   try {
     Link->SendLive(parts);
   } catch (const std::exception& e) {

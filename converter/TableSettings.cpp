@@ -60,7 +60,7 @@ void Table::GiveUiRepaint() {
 }
 
 bool Table::ReadFromConverter() {
-  if (!Link || Link->Connected.load() == 0) {
+  if (!Link || !Link->IsConnected()) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
@@ -95,7 +95,7 @@ bool Table::ReadFromConverter() {
 }
 
 bool Table::WriteToConverter() {
-  if (!Link || Link->Connected.load() == 0) {
+  if (!Link || !Link->IsConnected()) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
@@ -127,7 +127,7 @@ void Table::WaitForWriter() {
 }
 
 void Table::SendLive() {
-  if (!Link || Link->Connected.load() == 0) return;
+  if (!Link || !Link->IsConnected()) return;
   TExchangeLock lock(*Link, TExchangeLock::TMode::TryLive);
   if (!lock.OwnsLock()) return;
   try {

@@ -83,7 +83,7 @@ bool UpdateThread::Admit() {
   UiStep([this] { Host.EnableControls(false); });
   UiStep([this] {
     std::string_view refusal;
-    if (!Host.Link || Host.Link->Connected.load() == 0)
+    if (!Host.Link || !Host.Link->IsConnected())
       refusal = TRXTX::kNotConnectedText;
     else if ((Host.OtherOperationRuns && Host.OtherOperationRuns()) || Host.Link->Busy())
       refusal = TRXTX::kBusyText;
@@ -173,7 +173,7 @@ void UpdateThread::Finish(TEnd end) {
       break;
     case TEnd::NoAnswer:
     case TEnd::Refused:
-      if (Host.BTMethod) Host.BTMethod->Connected = false;
+      if (Host.BTMethod) Host.BTMethod->MarkDisconnected();
       UiStep([this, end] {
         plat::ShowMessage(std::string(end == TEnd::NoAnswer ? kNoAnswerText : kRefusedText));
         Host.EnableControls(true);
@@ -194,7 +194,7 @@ void UpdateThread::Finish(TEnd end) {
 void UpdateThread::Fail(const std::string& reason) {
   CloseFile();
   ReleaseLink();
-  if (Host.BTMethod) Host.BTMethod->Connected = false;
+  if (Host.BTMethod) Host.BTMethod->MarkDisconnected();
   try {
     UiStep([&] {
       plat::ShowMessage(std::string(kFailedPrefix) + reason);

@@ -73,7 +73,7 @@ void TWriteTabToConverterThread::Execute() {
       Report(Percent("RAM ", static_cast<std::int32_t>(i) + 1, kCount));
     }
 
-    if (OnStatus) OnStatus("EEPROM 0%");
+    Report("EEPROM 0%");
     StoringWait();
 
     Link->Purge();

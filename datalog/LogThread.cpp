@@ -85,7 +85,7 @@ bool TLogThread::ReadFrame() {
 
 bool TLogThread::LinkLost(std::int32_t readCount) {
   linkLostRecord_.ReadCount = readCount;
-  bt_->Connected = false;
+  bt_->MarkDisconnected();
   bt_->LogRestartPending = true;
   PostRecord(linkLostRecord_);
   for (int i = 0; i < logframe::kGapSamples; ++i) Append(logframe::GapSample());

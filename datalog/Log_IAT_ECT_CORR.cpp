@@ -99,7 +99,7 @@ void TOrlekLog::StartLog(std::int32_t /*msg*/, std::int32_t param) {
 }
 
 bool TOrlekLog::SendStart() {
-  if (!Link || Link->Connected.load() == 0) {
+  if (!Link || !Link->IsConnected()) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
@@ -156,7 +156,7 @@ void TOrlekLog::StopLog() {
 // quietly: the link is dead, which the run's own read has already reported or the next command
 // will.
 void TOrlekLog::SendStop() {
-  if (!Link || Link->Connected.load() == 0) return;
+  if (!Link || !Link->IsConnected()) return;
   if (Link->BTMethod && Link->BTMethod->LogRestartPending.load()) return;
   // Another exchange holds the link only briefly; serve the loop so that one waiting for the UI
   // thread can end.

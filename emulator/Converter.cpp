@@ -130,6 +130,7 @@ void Converter::Receive(const Bytes& data, std::int64_t nowMs) {
   pending_.insert(pending_.end(), data.begin(), data.end());
   lastByteMs_ = nowMs;
   ParseLocked(nowMs);
+  TrimRecordLocked();
 }
 
 Bytes Converter::TakeOutput(std::int64_t nowMs) {
@@ -141,7 +142,30 @@ Bytes Converter::TakeOutput(std::int64_t nowMs) {
     out_.pop_front();
   }
   sent_.insert(sent_.end(), b.begin(), b.end());
+  TrimRecordLocked();
   return b;
+}
+
+namespace {
+
+// Drops the oldest part once the limit is passed, down to half of it, so that the copying is
+// paid once for every half limit of new bytes.
+template <typename T>
+void KeepNewest(std::vector<T>& v, std::size_t limit) {
+  if (v.size() <= limit) return;
+  v.erase(v.begin(), v.end() - static_cast<std::ptrdiff_t>(limit / 2));
+}
+
+}  // namespace
+
+void Converter::TrimRecordLocked() {
+  KeepNewest(received_, kRecordLimitBytes);
+  KeepNewest(sent_, kRecordLimitBytes);
+  KeepNewest(commands_, kRecordLimitCommands);
+  // Bytes that form no command gather in one record entry; no command's payload is longer than
+  // a firmware block, far below the limit.
+  if (!commands_.empty() && commands_.back().word.empty())
+    KeepNewest(commands_.back().payload, kRecordLimitBytes);
 }
 
 std::int64_t Converter::NextOutputMs() {

@@ -45,6 +45,10 @@ std::uint8_t FrameCrc(const std::uint8_t* data, std::size_t n);
 Bytes MakeFrame(const std::array<std::uint16_t, 9>& words);
 
 constexpr std::int64_t kNever = INT64_MAX;
+// The record keeps the newest bytes received and sent, and the newest commands, up to these
+// bounds, so that a long session cannot fill the memory.
+constexpr std::size_t kRecordLimitBytes = std::size_t{1} << 20;
+constexpr std::size_t kRecordLimitCommands = std::size_t{1} << 14;
 // A "fiub" payload of 1 or 2 bytes ends at a silence this long.
 constexpr std::int64_t kFrameGapMs = 30;
 // A block write that has had its first byte, or a firmware load, is abandoned when no byte comes
@@ -181,6 +185,8 @@ class Converter {
   bool SilentLocked(const std::string& word) const;
   bool StartsWordLocked(std::size_t from) const;
   Command& Current() { return commands_.back(); }
+  // Keeps the record within kRecordLimitBytes and kRecordLimitCommands, dropping the oldest.
+  void TrimRecordLocked();
   void Notify();
 
   mutable std::mutex m_;

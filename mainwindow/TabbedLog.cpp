@@ -96,7 +96,7 @@ void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
   // A run whose link is being restored can always be stopped; it stops here without a word to
   // the converter, which is not there.
   const bool restoring = !starting && BTMethod && BTMethod->LogRestartPending.load();
-  if (!restoring && (!Link || Link->Connected.load() == 0)) {
+  if (!restoring && (!Link || !Link->IsConnected())) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return;
   }

@@ -358,15 +358,11 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       Stop_img->SetVisible(false);
       break;
     case msgConnected: {
-      Link->Connected = 1;
+      Link->MarkConnected();
       Table->SetLink(Link);
       for (int i = 1; i < SettingsCombo->Count(); ++i)
         SettingsCombo->ListItem(i)->SetVisible(false);
-      const std::int32_t received = BTMethod->ReceivedReplyLen.load();
-      const std::int32_t expected = BTMethod->ExpectedReplyLen.load();
-      const bool good =
-          received != 1 && BTMethod->ReplyBuf[2].load() == 0x11 && received == expected;
-      if (good) {
+      if (BTMethod->ReplyIsCurrentFirmware()) {
         for (plat::TControl* c :
              {static_cast<plat::TControl*>(Layout1), static_cast<plat::TControl*>(Menu_lay),
               static_cast<plat::TControl*>(SettingsCombo),
@@ -402,11 +398,9 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
         Menu_lay->SetEnabled(false);
         Layout1->SetEnabled(false);
         text += "\n\nДиагностика/Diagnostics:";
-        text += "\nBNTR: " + std::to_string(expected) + "\nBR: " + std::to_string(received) +
-                "\n\nRD: ";
-        for (std::int32_t i = 0;
-             i < received && i < static_cast<std::int32_t>(BTMethod->ReplyBuf.size()); ++i)
-          text += "\n" + std::to_string(BTMethod->ReplyBuf[static_cast<std::size_t>(i)].load());
+        text += "\nBNTR: " + std::to_string(BTMethod->ExpectedReplyLen.load()) +
+                "\nBR: " + std::to_string(BTMethod->ReceivedReplyLen.load()) + "\n\nRD: ";
+        for (std::uint8_t b : BTMethod->ReplyBytes()) text += "\n" + std::to_string(b);
         TextConnection->SetText(text);
       }
       break;
@@ -416,7 +410,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       Countdown = 60;
       BtTime_lbl->SetText("60");
       TimerBT->SetEnabled(true);
-      Link->Connected = 0;
+      Link->MarkDisconnected();
       // The log thread has already cleared the link's flag: close the socket whatever the flag
       // says, or the converter's serial channel can stay taken by the dead link.
       DropLink();
@@ -445,8 +439,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
 
 // Close-and-wake: the socket stays alive for a worker that holds it, which gets an error.
 void TTabbedForm::DropLink() {
-  if (auto s = BTMethod->Socket.load()) s->Close();
-  BTMethod->Connected = false;
+  BTMethod->DropLink();
 }
 
 // ---- bottom bar and Bluetooth page ------------------------------------------------------------
@@ -483,8 +476,8 @@ void TTabbedForm::BTTabSel_rectClick(plat::TComponent* sender) {
   Countdown = 60;
   BtTime_lbl->SetText("60");
   TimerBT->SetEnabled(true);
-  Link->Connected = 0;
-  if (BTMethod->Connected.load()) DropLink();
+  Link->MarkDisconnected();
+  if (BTMethod->IsConnected()) DropLink();
   BTMethod->StartConnectTask();
 }
 
@@ -504,12 +497,12 @@ void TTabbedForm::BTTabSel_aniFinish(plat::TComponent* sender) {
 
 void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
   if (!BTMethod || !Link) return;
-  if (BTMethod->Connected.load()) {
+  if (BTMethod->IsConnected()) {
     TimerBT->SetEnabled(false);
     BtAniIndicator->SetVisible(false);
     BtAniRect->SetVisible(false);
     WasConnected = true;
-    Link->Connected = Link->BTMethod->Connected.load() ? 1 : 0;
+    Link->FollowLink();
     Table->SetLink(Link);
     try {
       MediaPlayer1->SetFileName(SoundPath(kGoodSound));
@@ -525,7 +518,7 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
     // The loss steps run once; a sound that cannot play is skipped quietly.
     WasConnected = false;
     ToastMessage_Off("");
-    Link->Connected = BTMethod->Connected.load() ? 1 : 0;
+    Link->FollowLink();
     try {
       MediaPlayer1->SetFileName(SoundPath(kBadSound));
       MediaPlayer1->Play();

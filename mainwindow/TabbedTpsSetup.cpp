@@ -49,7 +49,7 @@ void SwapZoomMode(plat::TSpeedButton* button, plat::TChart* chart) {
 }  // namespace
 
 bool TTabbedForm::ReadyForCommand() {
-  if (!Link || Link->Connected.load() == 0) {
+  if (!Link || !Link->IsConnected()) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
@@ -216,7 +216,7 @@ void TTabbedForm::RefSwitchClick(plat::TComponent* /*sender*/) {
   // the socket wakes with an error instead of using a freed one.
   if (BTMethod && BTMethod->Socket.load()) {
     DropLink();
-    Link->Connected = 0;
+    Link->MarkDisconnected();
   }
 }
 

@@ -65,8 +65,11 @@ const std::vector<std::pair<const char*, TInterpolationType>> kInterpolations = 
     {"Back", TInterpolationType::Back},
     {"Bounce", TInterpolationType::Bounce}};
 
+// Longer times than this wait for good; the bound keeps every sum of clock times in range.
+constexpr double kMaxSeconds = 1e12;
+
 std::int64_t Ms(double seconds) {
-  return static_cast<std::int64_t>(std::llround(seconds * 1000));
+  return static_cast<std::int64_t>(std::llround(std::min(seconds, kMaxSeconds) * 1000));
 }
 
 }  // namespace
@@ -105,11 +108,11 @@ void TAnimation::Detach() {
 }
 
 void TAnimation::SetDuration(double s) {
-  duration_ = std::isfinite(s) && s > 0 ? s : 0;
+  duration_ = std::isnan(s) || s <= 0 ? 0 : std::min(s, kMaxSeconds);
 }
 
 void TAnimation::SetDelay(double s) {
-  delay_ = std::isfinite(s) && s > 0 ? s : 0;
+  delay_ = std::isnan(s) || s <= 0 ? 0 : std::min(s, kMaxSeconds);
 }
 
 void TAnimation::SetEnabled(bool e) {

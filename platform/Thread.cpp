@@ -26,14 +26,21 @@ void TThread::Start() {
   if (started_.exchange(true)) throw Exception("Thread already started");
   runtime_.WorkerStarted();
   runtime_.GetClock().Attach();
+  // A self-freeing body may end and delete this object before the constructor of std::thread
+  // returns: decide before, create into a local, and touch no member afterwards in that case.
+  const bool selfFree = FreeOnTerminate;
+  std::thread t;
   try {
-    thread_ = std::thread([this] { Body(); });
+    t = std::thread([this] { Body(); });
   } catch (...) {
     runtime_.GetClock().Detach();
     runtime_.WorkerEnded();
     throw;
   }
-  if (FreeOnTerminate) thread_.detach();
+  if (selfFree)
+    t.detach();
+  else
+    thread_ = std::move(t);
 }
 
 void TThread::Body() {

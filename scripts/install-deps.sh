@@ -6,7 +6,8 @@ pkgs=(g++ cmake ninja-build make pkg-config
       qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
       libbluetooth-dev libsdbus-c++-dev
       gstreamer1.0-plugins-good
-      xvfb xauth xdotool fonts-dejavu-core)
+      xvfb xauth xdotool fonts-dejavu-core
+      clang-format shellcheck)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,36 @@ const T* As(const TFmxObject& o) {
 
 QRectF Local(const TControl& c) {
   return QRectF(0, 0, c.Width(), c.Height());
+}
+
+// A memo wraps its lines at word boundaries, and a word wider than the memo where the edge comes.
+QTextOption MemoWrap() {
+  QTextOption o(Qt::AlignLeft | Qt::AlignTop);
+  o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  return o;
+}
+
+constexpr qreal kMemoPadding = 5;
+
+// How many rows a memo line takes at the given text width.
+int MemoRows(const QFont& font, qreal width, const QString& line) {
+  QTextLayout layout(line, font);
+  layout.setTextOption(MemoWrap());
+  layout.beginLayout();
+  int rows = 0;
+  for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+    l.setLineWidth(std::max<qreal>(1, width));
+    ++rows;
+  }
+  layout.endLayout();
+  return std::max(1, rows);
+}
+
+int MemoRows(const TMemo& m, const QFont& font) {
+  int rows = 0;
+  for (const std::string& line : m.Lines())
+    rows += MemoRows(font, m.Width() - 2 * kMemoPadding, ToQString(line));
+  return std::max(1, rows);
 }
 
 void FieldFrame(QPainter& p, const QRectF& r, bool focused) {
@@ -81,8 +112,9 @@ void FormPainter::SetScroll(const TControl* c, float y) {
 
 float FormPainter::MaxScroll(const TControl& c) const {
   if (const auto* m = As<TMemo>(c)) {
-    const QFontMetricsF fm(ToQFont(m->TextSettings().Font()));
-    const double content = fm.lineSpacing() * std::max(1, m->LineCount()) + 8;
+    const QFont font = ToQFont(m->TextSettings().Font());
+    const QFontMetricsF fm(font);
+    const double content = fm.lineSpacing() * MemoRows(*m, font) + 8;
     return static_cast<float>(std::max(0.0, content - c.Height()));
   }
   return 0;
@@ -626,11 +658,13 @@ void FormPainter::PaintMemo(QPainter& p, const TMemo& m) {
   p.setFont(font);
   p.setPen(color);
   qreal y = 4 - ScrollOf(&m);
+  const qreal width = box.width() - 2 * kMemoPadding;
   for (const std::string& line : m.Lines()) {
-    if (y + fm.lineSpacing() >= 0 && y <= box.height())
-      p.drawText(QRectF(5, y, box.width() - 10, fm.lineSpacing()), Qt::AlignLeft | Qt::AlignTop,
-                 ToQString(line));
-    y += fm.lineSpacing();
+    const QString text = ToQString(line);
+    const qreal height = fm.lineSpacing() * MemoRows(font, width, text);
+    if (y + height >= 0 && y <= box.height())
+      p.drawText(QRectF(kMemoPadding, y, width, height), text, MemoWrap());
+    y += height;
   }
   p.restore();
   const float maxScroll = MaxScroll(m);

@@ -17,6 +17,15 @@
 namespace plat::qt {
 namespace {
 
+const char* const kHeadlessPlatforms[] = {"offscreen", "minimal", "minimalegl",
+                                          "vnc",       "linuxfb", "eglfs"};
+
+std::string ProgramName(int argc, char** argv) {
+  const char* name = (argc > 0 && argv[0]) ? argv[0] : "quorvant";
+  if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+  return name;
+}
+
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
@@ -60,7 +69,7 @@ std::string X11Problem(const std::string& display) {
 std::string App::DisplayProblem() {
   std::string platform = Env("QT_QPA_PLATFORM");
   platform = platform.substr(0, platform.find_first_of(":;"));
-  for (const char* headless : {"offscreen", "minimal", "minimalegl", "vnc", "linuxfb", "eglfs"})
+  for (const char* headless : kHeadlessPlatforms)
     if (platform == headless) return "";
   if (platform.rfind("wayland", 0) == 0)
     return Env("WAYLAND_DISPLAY").empty() ? "no Wayland display (WAYLAND_DISPLAY is not set)" : "";
@@ -99,19 +108,33 @@ int App::Exec() {
   return qapp_->exec();
 }
 
+int App::WindowFailed(const char* program, const std::string& reason) {
+  std::fprintf(stderr, "%s: cannot build the window: %s\n", program, reason.c_str());
+  bool screen = true;
+  for (const char* headless : kHeadlessPlatforms)
+    if (QGuiApplication::platformName() == QLatin1String(headless)) screen = false;
+  if (screen && Runtime::TryCurrent()) ShowMessage(reason);
+  return 1;
+}
+
 int App::Main(int argc, char** argv, const std::function<void(App&)>& setup) {
+  const std::string name = ProgramName(argc, argv);
   const std::string problem = DisplayProblem();
   if (!problem.empty()) {
-    const char* name = (argc > 0 && argv[0]) ? argv[0] : "quorvant";
-    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
     std::fprintf(stderr,
                  "%s: cannot open a window: %s.\nStart it on a desktop, or set "
                  "QT_QPA_PLATFORM=offscreen to run without one.\n",
-                 name, problem.c_str());
+                 name.c_str(), problem.c_str());
     return 1;
   }
   App app(argc, argv);
-  Guarded([&] { setup(app); });
+  try {
+    setup(app);
+  } catch (const std::exception& e) {
+    return WindowFailed(name.c_str(), e.what());
+  } catch (...) {
+    return WindowFailed(name.c_str(), "Unknown error");
+  }
   return app.Exec();
 }
 

@@ -39,9 +39,13 @@ class App {
   // exist: the place to free windows and forms made in setup.
   void AtExit(std::function<void()> fn) { atExit_.push_back(std::move(fn)); }
 
+  // A window could not be built: says why on stderr and, when there is a screen to answer it
+  // on, in a message box. Returns the program's exit status, 1.
+  static int WindowFailed(const char* program, const std::string& reason);
+
   // The program entry in one call: without a display it says so on stderr and returns 1;
-  // otherwise it builds the application, runs setup (which creates and shows the forms) under
-  // the top-level catch, and runs. Returns Exec's result.
+  // otherwise it builds the application, runs setup (which creates and shows the forms) and
+  // runs. A failure of setup ends it through WindowFailed. Returns Exec's result.
   static int Main(int argc, char** argv, const std::function<void(App&)>& setup);
 
  private:

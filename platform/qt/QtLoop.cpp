@@ -15,13 +15,13 @@ LoopBridge::LoopBridge(EventLoop& loop, QObject* parent)
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &LoopBridge::Serve);
-  // Called from any thread: only ask the Qt thread to serve, once until it has.
+  // Called from any thread: only ask the Qt thread to serve, once until it has. The call goes by
+  // name so that nothing our code allocates here is read on the Qt thread: Qt's own queue carries
+  // it, whose locking ThreadSanitizer cannot see.
   loop_.OnWake = [shared = shared_] {
     if (shared->pending.exchange(true)) return;
     std::lock_guard lk(shared->m);
-    if (shared->self)
-      QMetaObject::invokeMethod(
-          shared->self, [self = shared->self] { self->Serve(); }, Qt::QueuedConnection);
+    if (shared->self) QMetaObject::invokeMethod(shared->self, "Serve", Qt::QueuedConnection);
   };
   loop_.OnPaintNow = [] {
     for (QWidget* w : QApplication::topLevelWidgets())

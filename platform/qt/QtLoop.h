@@ -20,7 +20,8 @@ class LoopBridge : public QObject {
   ~LoopBridge() override;
 
   // Runs what is ready now (bounded in time so that painting keeps up) and re-arms the timer.
-  void Serve();
+  // Invokable by name: a wake from another thread posts the call through Qt alone.
+  Q_INVOKABLE void Serve();
 
  signals:
   // The platform loop was terminated; the application should quit.

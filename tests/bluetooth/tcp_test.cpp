@@ -196,7 +196,9 @@ TEST(TcpServerClients, AClientThatDoesNotReadHoldsUpNothing) {
   // Far more than the socket buffers hold; the client reads none of it.
   const std::size_t flood = 6u << 20;
   conv->InjectOutput(emu::Bytes(flood, 0x55), 0);
-  while (conv->Sent().size() < 3 + flood) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The server has taken all of it (the record keeps only the newest part).
+  while (conv->NextOutputMs() != emu::kNever)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   auto b = MakeTcpBackend("127.0.0.1", server.Port())
                ->PairedDevices()

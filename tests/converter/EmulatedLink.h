@@ -35,7 +35,7 @@ inline emu::Bytes Image(const cmd::TSettingsValues& v) {
   return emu::Bytes(b.begin(), b.end());
 }
 
-// Callbacks may run on the writer thread ("EEPROM 0%"), so the record takes a lock.
+// The record takes a lock: a fault would call back from another thread.
 class TextLog {
  public:
   void Add(const std::string& t) {
@@ -71,9 +71,8 @@ class EmulatedLink : public ::testing::Test {
     ASSERT_TRUE(devices && !devices->empty());
     auto socket = devices->front()->CreateClientSocket(plat::bt::kSerialPortUuid, false);
     socket->Connect();
-    bt->Socket.store(socket);
-    bt->Connected = true;
-    link->Connected = 1;
+    bt->AdoptSocket(socket);
+    link->MarkConnected();
     table->SetLink(link);
     table->OnStatus = [this](const std::string& t) { status.Add(t); };
     table->OnDone = [this](const std::string& t) { done.Add(t); };

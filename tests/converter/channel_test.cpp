@@ -30,27 +30,52 @@ TEST_F(Channel, ShortReadConsumesNothingAndPurgeDropsItThenEndsAfterOneEmptyPull
   EXPECT_EQ(conv->Received(), Word("fiusfiur"));
 }
 
-TEST_F(Channel, PurgeGivesUpOnAConverterThatNeverStopsSending) {
-  conv->StartStreaming(plat::NowMs());
-  const std::int64_t t0 = plat::NowMs();
-  link->Purge();
-  const std::int64_t spent = plat::NowMs() - t0;
-  EXPECT_GE(spent, cmd::kPurgeMaxMs);
-  EXPECT_LT(spent, cmd::kPurgeMaxMs + 100);
-  link->Write(cmd::kStop);
+// A converter that keeps sending fails the purge with our text at whichever bound comes first,
+// so that no exchange runs on top of its stream.
+TEST_F(Channel, PurgeFailsAtItsBoundOnAConverterThatKeepsSending) {
+  struct Case {
+    const char* name;
+    bool stream;         // live frames, one every 20 ms: the time bound comes first
+    std::size_t burst;   // bytes pending at once: the byte bound comes first
+    std::int64_t minMs;  // virtual time the purge takes at least
+    std::int64_t maxMs;  // ... and less than this
+  };
+  const Case cases[] = {
+      {"stream", true, 0, cmd::kPurgeMaxMs, cmd::kPurgeMaxMs + 100},
+      {"burst", false, cmd::kPurgeMaxBytes + 100, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stream) conv->StartStreaming(plat::NowMs());
+    if (c.burst) conv->InjectOutput(emu::Bytes(c.burst, 0x55), plat::NowMs());
+    const std::int64_t t0 = plat::NowMs();
+    try {
+      link->Purge();
+      ADD_FAILURE() << "the purge ended as if the converter were quiet";
+    } catch (const plat::Exception& e) {
+      EXPECT_EQ(e.what(), TRXTX::kKeepsSendingText);
+    }
+    const std::int64_t spent = plat::NowMs() - t0;
+    EXPECT_GE(spent, c.minMs);
+    EXPECT_LT(spent, c.maxMs);
+    link->Write(cmd::kStop);
+    rt.Loop().RunFor(100);
+    std::vector<std::uint8_t> drop(static_cast<std::size_t>(RxStream.Unread()) + 1);
+    RxStream.Take(drop.data(), static_cast<int>(RxStream.Unread()));
+  }
 }
 
 TEST_F(Channel, ReportErrorByFirstLetter) {
   const std::int32_t counts[2] = {5, 17};
   link->ReportError("ErrorConnect=", counts);
-  EXPECT_FALSE(bt->Connected.load());
-  EXPECT_EQ(link->Connected.load(), 1);
-  bt->Connected = true;
+  EXPECT_FALSE(bt->IsConnected());
+  EXPECT_TRUE(link->IsConnected());
+  bt->AdoptSocket(bt->Socket.load());
   link->ReportError("VerificationError", counts);
   link->ReportError("Something else", counts);
   link->ReportError("", counts);
   link->ReportError(nullptr, counts);
-  EXPECT_TRUE(bt->Connected.load());
+  EXPECT_TRUE(bt->IsConnected());
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{
                 "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth "
@@ -62,7 +87,7 @@ TEST_F(Channel, ReportErrorByFirstLetter) {
 TEST_F(Channel, SendErrorsAreThrownAndMessagesAreIgnored) {
   TOrlekMessage msg(msgConnected);
   broadcaster->Broadcast(&msg);
-  EXPECT_EQ(link->Connected.load(), 1);
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_TRUE(link->LinkFree.load());
 
   bt->Socket.load()->Close();
@@ -96,9 +121,9 @@ TEST_F(Channel, ExchangeLockClaimsKeepCommandsOutButLetLiveSendsThrough) {
 TEST_F(Channel, UserCommandGateRefusesWhenNotConnectedOrBusy) {
   std::optional<TExchangeLock> lock;
   EXPECT_FALSE(TRXTX::OpenUserCommand(nullptr, lock));
-  link->Connected = 0;
+  link->MarkDisconnected();
   EXPECT_FALSE(TRXTX::OpenUserCommand(link, lock));
-  link->Connected = 1;
+  link->MarkConnected();
   link->Claim();
   EXPECT_FALSE(TRXTX::OpenUserCommand(link, lock));
   link->Unclaim();

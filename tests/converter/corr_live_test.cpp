@@ -42,10 +42,10 @@ TEST_F(LiveCorrection, OtherModesSendNothingButMoveTheWindow) {
 }
 
 TEST_F(LiveCorrection, NothingGoesOutWhileNotConnectedOrWhileTheLinkIsTaken) {
-  link->Connected = 0;
+  link->MarkDisconnected();
   table->SetCorrection(5, 0, 1, 1);
   table->SetCorrection(5, 0, 1, 2);
-  link->Connected = 1;
+  link->MarkConnected();
   {
     TExchangeLock held(*link, TExchangeLock::TMode::Wait);
     table->SetCorrection(5, 0, 1, 1);

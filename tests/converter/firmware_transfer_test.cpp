@@ -90,7 +90,7 @@ TEST_F(FirmwareTransfer, SendsFiudThenEachBlockUnchangedAfterTheAcknowledgementO
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(UpdateThread::kSuccessText)});
   EXPECT_EQ(steps.Texts(), (std::vector<std::string>{"disable", "0%", "busy on", "0%", "62%",
                                                      "100%", "busy off", "enable"}));
-  EXPECT_TRUE(bt->Connected.load());
+  EXPECT_TRUE(bt->IsConnected());
   EXPECT_FALSE(link->Busy());
 }
 
@@ -130,7 +130,7 @@ TEST_F(FirmwareTransfer, RefusalsAndSilenceByScript) {
   for (const RetryCase& c : kRetryCases) {
     SCOPED_TRACE(c.name);
     NextTransfer();
-    bt->Connected = true;
+    bt->AdoptSocket(bt->Socket.load());
     conv->SetFirmwareScript(c.script);
     Transfer(TwoBlockFile());
     emu::Bytes expected = Word("fiud");
@@ -138,8 +138,8 @@ TEST_F(FirmwareTransfer, RefusalsAndSilenceByScript) {
     EXPECT_EQ(conv->Received(), expected);
     EXPECT_EQ(Payloads(conv->FirmwareBlocks()), c.blocksSent);
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
-    EXPECT_EQ(bt->Connected.load(), c.linkFlagAfter);
-    EXPECT_EQ(link->Connected.load(), 1);  // the byte channel's own flag stays
+    EXPECT_EQ(bt->IsConnected(), c.linkFlagAfter);
+    EXPECT_TRUE(link->IsConnected());  // the byte channel's own flag stays
     EXPECT_FALSE(link->Busy());
     const auto s = steps.Texts();
     ASSERT_GE(s.size(), 2u);
@@ -199,14 +199,14 @@ TEST_F(FirmwareTransfer, RefusedImagesSendNothing) {
     Transfer(c.missing ? files.Missing() : files.Write("bad.enc", c.text));
     EXPECT_TRUE(conv->Received().empty());
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
-    EXPECT_TRUE(bt->Connected.load());
+    EXPECT_TRUE(bt->IsConnected());
     EXPECT_FALSE(link->Busy());
   }
   EXPECT_EQ(steps.Texts().back(), "enable");
 }
 
 TEST_F(FirmwareTransfer, NotConnectedShowsTheTextAndLeavesTheControlsEnabled) {
-  link->Connected = 0;
+  link->MarkDisconnected();
   Transfer(TwoBlockFile());
   EXPECT_TRUE(conv->Received().empty());
   EXPECT_EQ(Messages(), std::vector<std::string>{kNotConnected});
@@ -259,7 +259,7 @@ TEST_F(FirmwareTransfer, AnExceptionIsReportedAsFailedAndEndsLikeTheOtherFailure
   Transfer(TwoBlockFile());
   EXPECT_EQ(conv->Received(), Word("fiud"));
   EXPECT_EQ(Messages(), std::vector<std::string>{"Failed: Socket is not connected"});
-  EXPECT_FALSE(bt->Connected.load());
+  EXPECT_FALSE(bt->IsConnected());
   EXPECT_FALSE(link->Busy());
   const auto s = steps.Texts();
   ASSERT_GE(s.size(), 2u);

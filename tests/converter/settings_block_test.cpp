@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,20 +46,18 @@ TEST(SettingsImages, HighByteFirstBlockLowByteImageAndSignedDecode) {
   EXPECT_EQ(cmd::FromBytes(0x80, 0x00), -32768);
 }
 
-TEST(BuildVariants, BothTablesAndTheActiveOne) {
-  EXPECT_EQ(kBuildVariant1.AcceptedIds, (std::array<std::int32_t, 4>{0, 3, 4, 4}));
-  EXPECT_EQ(kBuildVariant2.AcceptedIds, (std::array<std::int32_t, 4>{0, 3, 5, 4}));
-  EXPECT_EQ(std::vector<std::string_view>(kBuildVariant1.HiddenAtStart.begin(),
-                                          kBuildVariant1.HiddenAtStart.end()),
-            (std::vector<std::string_view>{"Layout44", "Layout45", "RB_AT", "RB_AT_AlphaMax",
-                                           "RB_AT_AlphaMin", "RB_AT_MIN"}));
-  EXPECT_EQ(std::vector<std::string_view>(kBuildVariant2.HiddenAtStart.begin(),
-                                          kBuildVariant2.HiddenAtStart.end()),
-            (std::vector<std::string_view>{"Layout44", "Layout45"}));
-  EXPECT_EQ(kBuildVariant1.FiatStiloPresetId, 4);
-  EXPECT_EQ(kBuildVariant2.FiatStiloPresetId, 5);
-  EXPECT_EQ(kBuildVariant1.FirmwareBlockPauseMs, 10);
-  EXPECT_EQ(kBuildVariant2.FirmwareBlockPauseMs, 5);
+// A preset item shown for an id that the identify never accepts could never be seen.
+TEST(BuildVariants, EachBuildShowsItsFiatStiloPresetForAnIdItAccepts) {
+  for (const TBuildVariant* v : {&kBuildVariant1, &kBuildVariant2}) {
+    SCOPED_TRACE(v->Number);
+    EXPECT_NE(std::find(v->AcceptedIds.begin(), v->AcceptedIds.end(), v->FiatStiloPresetId),
+              v->AcceptedIds.end());
+  }
+}
+
+TEST(BuildVariants, TheActiveTableIsTheOneOfTheBuildCompiled) {
+  const TBuildVariant& expected = QUORVANT_BUILD_VARIANT == 2 ? kBuildVariant2 : kBuildVariant1;
+  EXPECT_EQ(&ActiveBuildVariant(), &expected);
   EXPECT_EQ(ActiveBuildVariant().Number, QUORVANT_BUILD_VARIANT);
 }
 

@@ -57,11 +57,32 @@ TEST_F(SettingsRead, ShortReplyKeepsTheValuesAndAsksForNewFirmware) {
   EXPECT_EQ(table->Tab.Values(), Sample());
 }
 
+// Stream bytes must never be taken for the settings block.
+TEST_F(SettingsRead, ConverterThatKeepsSendingFailsTheReadAndChangesNoValue) {
+  conv->StartStreaming(plat::NowMs());
+  table->LoadPresetBmw4Pin();
+  const cmd::TSettingsValues before = table->Tab.Values();
+  EXPECT_FALSE(table->ReadFromConverter());
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kKeepsSendingText)});
+  EXPECT_EQ(table->Tab.Values(), before);
+  EXPECT_EQ(conv->Words(), std::vector<std::string>{});
+  EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
+}
+
+TEST_F(SettingsRead, OnlyAReadThatDecodedTheBlockReportsSuccess) {
+  conv->SetSettings(Sample());
+  EXPECT_TRUE(table->ReadFromConverter());
+  emu::Faults f;
+  f.settingsReplyBytes = 10;
+  conv->SetFaults(f);
+  EXPECT_FALSE(table->ReadFromConverter());
+}
+
 TEST_F(SettingsRead, RefusalsShowTheirMessageCallNoCallbackAndSendNothing) {
   link->LinkFree = false;
   table->ReadFromConverter();
   link->LinkFree = true;
-  link->Connected = 0;
+  link->MarkDisconnected();
   table->ReadFromConverter();
   table->WriteToConverter();
   EXPECT_EQ(Messages(),
@@ -89,7 +110,7 @@ TEST_F(SettingsRead, SocketFailureIsShownAndStillEndsWithOk) {
   table->LoadPresetOldStandard();
   const cmd::TSettingsValues before = table->Tab.Values();
   table->ReadFromConverter();
-  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Socket is closed"});
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
   EXPECT_EQ(table->Tab.Values(), before);
 }
@@ -118,11 +139,11 @@ TEST_F(LiveSend, PresetBlockGoesOutAsFiubAndTheImage) {
 }
 
 TEST_F(LiveSend, NothingGoesOutWhileNotConnectedOrWhileTheLinkIsTaken) {
-  link->Connected = 0;
+  link->MarkDisconnected();
   table->SendLive();
   table->SendFiub(1);
   EXPECT_FALSE(table->SendBlockLive());
-  link->Connected = 1;
+  link->MarkConnected();
   {
     TExchangeLock held(*link, TExchangeLock::TMode::Wait);
     table->SendLive();

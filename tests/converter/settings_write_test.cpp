@@ -67,6 +67,56 @@ TEST_F(SettingsWrite, FullVerifiedWrite) {
   EXPECT_FALSE(link->Busy());
 }
 
+// The window's callbacks touch controls: every report goes through the hand-off to the UI thread.
+TEST_F(SettingsWrite, EveryStatusReportRunsOnTheUiThread) {
+  testlink::TextLog offUi;
+  table->OnStatus = [this, &offUi](const std::string& t) {
+    if (!plat::TThread::IsMainThread()) offUi.Add(t);
+    status.Add(t);
+  };
+  table->WriteToConverter();
+  FinishWrite();
+  EXPECT_EQ(offUi.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
+}
+
+// Each wait of the writer is one of the protocol's: 500 ms for each of its three purges, the
+// storing bytes as they come, 1000 ms for an echo or a storing pull that brings nothing, 2000 ms
+// for a read-back pull.
+TEST_F(SettingsWrite, WaitsOnlyTheProtocolsTimes) {
+  struct Case {
+    const char* name;
+    emu::Faults faults;
+    int progressBytes;
+    std::int64_t ms;
+  };
+  emu::Faults noEcho;
+  noEcho.echoFault = emu::EchoFault::Missing;
+  noEcho.echoFaultAt = 0;
+  emu::Faults silentReadBack;
+  silentReadBack.settingsReplyBytes = 0;
+  const std::int64_t purges = 3 * cmd::kPurgeTimeoutMs;
+  const std::int64_t storing = 17 * emu::Timing{}.progressIntervalMs;
+  const Case cases[] = {
+      {"full write", {}, 17, purges + storing},
+      {"no storing bytes", {}, 0, purges + cmd::kReadOnceTimeoutMs},
+      {"no echo", noEcho, 17, 2 * cmd::kPurgeTimeoutMs + cmd::kReadOnceTimeoutMs},
+      {"silent read-back", silentReadBack, 17, purges + storing + cmd::kReadTimeoutMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conv->SetFaults(c.faults);
+    emu::Timing t;
+    t.progressCount = c.progressBytes;
+    conv->SetTiming(t);
+    const std::int64_t t0 = plat::NowMs();
+    table->WriteToConverter();
+    FinishWrite();
+    EXPECT_EQ(plat::NowMs() - t0, c.ms);
+    rt.Loop().RunFor(1000);  // lets a write the converter abandoned time out
+  }
+}
+
 TEST_F(SettingsWrite, NoProgressBytesMeansOneSilentSecondThenReadBack) {
   emu::Timing t;
   t.progressCount = 0;
@@ -102,11 +152,14 @@ TEST_F(SettingsWrite, StoringWaitCountsTheBytesOfEachPull) {
     emu::Timing t;
     t.progressCount = c.progressBytes;
     conv->SetTiming(t);
-    table->OnStatus = [this, &c, &log](const std::string& text) {
+    bool injected = false;
+    table->OnStatus = [this, &c, &log, &injected](const std::string& text) {
       log.Add(text);
-      // "EEPROM 0%" comes from the writer just before its first storing pull.
-      if (text == "EEPROM 0%" && !plat::TThread::IsMainThread() && !c.burst.empty())
+      // The first "EEPROM 0%" comes just before the writer's first storing pull.
+      if (text == "EEPROM 0%" && !injected && !c.burst.empty()) {
+        injected = true;
         conv->InjectOutput(c.burst, plat::NowMs());
+      }
     };
     table->WriteToConverter();
     FinishWrite();
@@ -136,8 +189,8 @@ TEST_F(SettingsWrite, MissingEchoEndsTheWriteAndSendsNothingMore) {
             std::vector<std::string>{"Error! Coverter doesen't respond i=3 tx=250 rx=0"});
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"Error"});
   EXPECT_EQ(status.Texts(), (std::vector<std::string>{"RAM 0%", "RAM 5%", "RAM 11%", "RAM 17%"}));
-  EXPECT_TRUE(bt->Connected.load());
-  EXPECT_EQ(link->Connected.load(), 1);
+  EXPECT_TRUE(bt->IsConnected());
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_FALSE(link->Busy());
 }
 
@@ -168,8 +221,8 @@ TEST_F(SettingsWrite, SilentReadBackIsAConnectError) {
                             "питания, кабель COM порта, адаптер Bluetooth\n\n\n0 of/из 17 "
                             "Recieved/Получено"}));
   EXPECT_EQ(done.Texts(), std::vector<std::string>{""});
-  EXPECT_FALSE(bt->Connected.load());
-  EXPECT_EQ(link->Connected.load(), 1);
+  EXPECT_FALSE(bt->IsConnected());
+  EXPECT_TRUE(link->IsConnected());
 }
 
 TEST_F(SettingsWrite, ReadBackThatDiffersIsAVerificationError) {
@@ -184,7 +237,7 @@ TEST_F(SettingsWrite, ReadBackThatDiffersIsAVerificationError) {
                                       "Verification error.\n\nОшибка верификации.\n\n\n"}));
   EXPECT_EQ(done.Texts(), std::vector<std::string>{""});
   EXPECT_EQ(status.Texts().back(), "Верификация/Verifying 94%");
-  EXPECT_TRUE(bt->Connected.load());
+  EXPECT_TRUE(bt->IsConnected());
 }
 
 TEST_F(SettingsWrite, ValueChangedAfterItsSendFailsVerificationForItsIndex) {
@@ -205,7 +258,9 @@ TEST_F(SettingsWrite, LinkDroppedMidWriteIsReportedAsAnException) {
   table->WriteToConverter();
   FinishWrite();
   EXPECT_EQ(conv->Received(), Concat({Word("fiusfiuw"), Echoes(image, 11)}));
-  EXPECT_EQ(Messages().size(), 1u);
+  // The link's own failure text, not the writer's no-response box.
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "The connection to Quorvant emulator (02:51:55:4F:52:56) was lost"});
   EXPECT_EQ(done.Texts(), std::vector<std::string>{""});
   EXPECT_FALSE(link->Busy());
 }

@@ -73,7 +73,7 @@ TEST_F(LogOnLink, StopIsNotALostLink) {
   const TChannelData d = Data();
   EXPECT_EQ(std::count(d.C[1].begin(), d.C[1].end(), 50), 0);
   EXPECT_EQ(conv->Words().back(), "fius");
-  EXPECT_TRUE(bt->Connected);
+  EXPECT_TRUE(bt->IsConnected());
   EXPECT_FALSE(bt->LogRestartPending);
 }
 
@@ -100,7 +100,7 @@ TEST_F(LogOnLink, TwoHundredBadFramesInARowEndAsALostLink) {
   Start();
   RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() == 6; });
   EXPECT_EQ(log->Thread()->BadCrcCount(), 200);
-  EXPECT_FALSE(bt->Connected);
+  EXPECT_FALSE(bt->IsConnected());
   EXPECT_TRUE(bt->LogRestartPending);
   EXPECT_EQ(recorder->seen.back().readCount, 19);  // a whole frame, its check byte not looked at
   ExpectGap(Data(), 0, 6);
@@ -142,7 +142,7 @@ TEST_P(LostRead, EndsAsLostLinkWithSixGapSamples) {
   RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() >= 15; });
   const std::vector<std::int32_t> angles = Angles();
   EXPECT_EQ(recorder->seen.back().readCount, GetParam().readCount);
-  EXPECT_FALSE(bt->Connected);
+  EXPECT_FALSE(bt->IsConnected());
   EXPECT_TRUE(bt->LogRestartPending);
   ASSERT_EQ(angles.size(), 9u + 6u);  // frames 1..9, then the gap
   ExpectGap(Data(), 9, 6);

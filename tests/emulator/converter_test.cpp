@@ -401,3 +401,33 @@ TEST(Commands, AStopWordAndALaterFourByteWordStayTwoWords) {
   EXPECT_EQ(c.Words(), (std::vector<std::string>{"fius", "fiuk", "fius", "fiug", "fiusfiuk"}));
   EXPECT_EQ(c.Commands()[3].payload, (Bytes{0x00, 0xFF}));
 }
+
+// A long session must not make the record grow without end: it keeps the newest part.
+TEST(Record, StaysBoundedWhateverComesInOrGoesOut) {
+  struct Case {
+    const char* name;
+    Bytes chunk;
+  };
+  const Case cases[] = {
+      {"noise", Bytes(4096, 'x')},
+      {"words", Cat(B("fiut"), Bytes(17, 0x01))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converter conv;
+    conv.Connect(0);
+    const std::size_t rounds = 3 * emu::kRecordLimitBytes / c.chunk.size();
+    for (std::size_t i = 0; i < rounds; ++i) conv.Receive(c.chunk, 0);
+    std::size_t payload = 0;
+    for (const emu::Command& cmd : conv.Commands()) payload += cmd.payload.size();
+    EXPECT_LE(conv.Received().size(), emu::kRecordLimitBytes);
+    EXPECT_LE(payload, emu::kRecordLimitBytes);
+    EXPECT_LE(conv.Commands().size(), emu::kRecordLimitCommands);
+    EXPECT_EQ(conv.Received().back(), c.chunk.back());
+  }
+  Converter streaming;
+  streaming.Connect(0);
+  streaming.StartStreaming(0);
+  for (std::int64_t t = 0; t < 4000000; t += 100000) streaming.TakeOutput(t);
+  EXPECT_LE(streaming.Sent().size(), emu::kRecordLimitBytes);
+}

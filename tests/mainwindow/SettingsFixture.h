@@ -21,7 +21,7 @@ class SettingsTest : public WindowTest {
   void Connect() {
     Tap(form->BTTabSel_rect);
     Tap(form->BTTabSel_rect);
-    RunUntil([this] { return form->BTMethod->Connected.load(); });
+    RunUntil([this] { return form->BTMethod->IsConnected(); });
     RunUntil([this] { return !form->TimerBT->Enabled(); });
     RunUntil([this] { return form->MsgText->Text() == "OK"; });
     rt.Loop().RunFor(1000);

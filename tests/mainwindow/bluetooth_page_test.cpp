@@ -16,19 +16,19 @@ class NoDeviceTest : public WindowTest {
 
 TEST_F(NoDeviceTest, FirstTapShowsTheBluetoothPageSecondStartsTheSearch) {
   Show();
-  form->Link->Connected = 1;
+  form->Link->MarkConnected();
   Tap(form->BTTabSel_rect);
   EXPECT_EQ(form->MTabControl->TabIndex(), 0);
   EXPECT_FALSE(form->TimerBT->Enabled());
   EXPECT_FALSE(form->BTMethod->SearchAlive());
-  EXPECT_EQ(form->Link->Connected.load(), 1);
+  EXPECT_TRUE(form->Link->IsConnected());
 
   Tap(form->BTTabSel_rect);
   EXPECT_TRUE(form->TimerBT->Enabled());
   EXPECT_TRUE(form->BTTabSel_ani->Running());
   EXPECT_EQ(form->Countdown, 60);
   EXPECT_EQ(form->BtTime_lbl->Text(), "60");
-  EXPECT_EQ(form->Link->Connected.load(), 0);
+  EXPECT_FALSE(form->Link->IsConnected());
   EXPECT_TRUE(form->BTMethod->SearchAlive());
 
   // A tap while the search runs restarts the countdown and starts no second search.
@@ -106,22 +106,22 @@ TEST_F(NoDeviceTest, UnexpectedTagShowsTheErrorToast) {
 
 TEST_F(NoDeviceTest, TimerPlaysTheLossSoundOnceWhenAStandingLinkIsGone) {
   Show();
-  form->BTMethod->Connected = true;
+  form->BTMethod->AdoptSocket(form->BTMethod->Socket.load());
   form->TimerBT->SetEnabled(true);
   form->TimerBTTimer(form->TimerBT);
   EXPECT_FALSE(form->TimerBT->Enabled());
   EXPECT_TRUE(TTabbedForm::WasConnectedForTesting());
-  EXPECT_EQ(form->Link->Connected.load(), 1);
+  EXPECT_TRUE(form->Link->IsConnected());
   EXPECT_EQ(form->Table->Link, form->Link);
   EXPECT_EQ(form->MediaPlayer1->PlayHistory(), std::vector<std::string>{"Sound/Good.mp3"});
   EXPECT_EQ(form->MTabControl->TabIndex(), 3);  // not streaming: the page stays
 
-  form->BTMethod->Connected = false;
+  form->BTMethod->MarkDisconnected();
   form->TimerBTTimer(form->TimerBT);
   form->TimerBTTimer(form->TimerBT);
   EXPECT_EQ(form->MediaPlayer1->PlayHistory(),
             (std::vector<std::string>{"Sound/Good.mp3", "Sound/Bad.mp3"}));
-  EXPECT_EQ(form->Link->Connected.load(), 0);
+  EXPECT_FALSE(form->Link->IsConnected());
   EXPECT_FALSE(TTabbedForm::WasConnectedForTesting());
   EXPECT_TRUE(form->BtAniIndicator->Visible());
 }
@@ -131,14 +131,14 @@ TEST_F(NoDeviceTest, TimerPlaysTheLossSoundOnceWhenAStandingLinkIsGone) {
 TEST_F(NoDeviceTest, ALossWhoseSoundCannotPlayRunsItsStepsOnce) {
   Show();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
-  form->BTMethod->Connected = true;
+  form->BTMethod->AdoptSocket(form->BTMethod->Socket.load());
   form->TimerBTTimer(form->TimerBT);
   EXPECT_TRUE(form->MediaPlayer1->PlayHistory().empty());
-  EXPECT_EQ(form->Link->Connected.load(), 1);
-  form->BTMethod->Connected = false;
+  EXPECT_TRUE(form->Link->IsConnected());
+  form->BTMethod->MarkDisconnected();
   form->TimerBTTimer(form->TimerBT);
   EXPECT_FALSE(TTabbedForm::WasConnectedForTesting());
-  EXPECT_EQ(form->Link->Connected.load(), 0);
+  EXPECT_FALSE(form->Link->IsConnected());
   rt.Loop().RunFor(2000);  // the toast fades
   ASSERT_EQ(form->ToastLayout->Opacity(), 0);
   form->TimerBTTimer(form->TimerBT);

@@ -44,7 +44,7 @@ class CorrectionScreens : public WindowTest {
     converter->SetIdentify(3, 0x11);
     Tap(form->BTTabSel_rect);
     Tap(form->BTTabSel_rect);
-    RunUntil([this] { return form->BTMethod->Connected.load(); });
+    RunUntil([this] { return form->BTMethod->IsConnected(); });
     RunUntil([this] { return form->MsgText->Text() == "OK"; });
     converter->ClearRecord();
   }

@@ -39,9 +39,8 @@ class FirmwareWindow : public mwtest::WindowTest {
     auto socket = form->BTMethod->Bluetooth->PairedDevices()->front()->CreateClientSocket(
         plat::bt::kSerialPortUuid, false);
     socket->Connect();
-    form->BTMethod->Socket.store(socket);
-    form->BTMethod->Connected = true;
-    form->Link->Connected = 1;
+    form->BTMethod->AdoptSocket(socket);
+    form->Link->MarkConnected();
     image = files.Write("fw.enc", HexText(Blocks(2)));
   }
 

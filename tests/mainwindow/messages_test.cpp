@@ -56,7 +56,7 @@ TEST_F(MessageTest, GoodIdentifyShowsThePresetsOfTheConverterId) {
     Send(msgConnected);
     EXPECT_EQ(VisiblePresetItems(), c.visible) << "id " << c.id;
   }
-  EXPECT_EQ(form->Link->Connected.load(), 1);
+  EXPECT_TRUE(form->Link->IsConnected());
   EXPECT_EQ(form->Table->Link, form->Link);
   for (plat::TControl* c :
        {static_cast<plat::TControl*>(form->Layout1), static_cast<plat::TControl*>(form->Menu_lay),
@@ -84,7 +84,7 @@ TEST_F(MessageTest, BadIdentifyShowsTheFirmwareWarningAndTheDiagnostics) {
             "\n4\n0\n16");
   EXPECT_FALSE(form->Layout1->Enabled());
   EXPECT_FALSE(form->Menu_lay->Enabled());
-  EXPECT_EQ(form->Link->Connected.load(), 1);
+  EXPECT_TRUE(form->Link->IsConnected());
   EXPECT_EQ(VisiblePresetItems(), std::vector<int>{0});
   EXPECT_FALSE(form->ReadTab_ani->Running());
 }
@@ -105,16 +105,16 @@ TEST_F(MessageTest, ShortRepliesOfOlderFirmwareAreNotGood) {
 
 TEST_F(MessageTest, LinkLostClosesTheSocketAndSearchesAgain) {
   converter->SetIdentifyReply({});  // the new search finds nobody who answers
-  form->BTMethod->Connected = true;
-  form->Link->Connected = 1;
+  form->BTMethod->AdoptSocket(form->BTMethod->Socket.load());
+  form->Link->MarkConnected();
   TLinkLostMessage m(7);
   form->Broadcaster->Broadcast(&m);
   EXPECT_TRUE(form->BTTabSel_ani->Running());
   EXPECT_EQ(form->Countdown, 60);
   EXPECT_EQ(form->BtTime_lbl->Text(), "60");
   EXPECT_TRUE(form->TimerBT->Enabled());
-  EXPECT_EQ(form->Link->Connected.load(), 0);
-  EXPECT_FALSE(form->BTMethod->Connected.load());
+  EXPECT_FALSE(form->Link->IsConnected());
+  EXPECT_FALSE(form->BTMethod->IsConnected());
   EXPECT_TRUE(form->BTMethod->SearchAlive());
   plat::ITask watchdog = form->BTMethod->GetWatchdogTask();
   form->Broadcaster->Broadcast(&m);  // a second loss while searching starts nothing new
@@ -149,11 +149,11 @@ TEST_F(MessageTest, SearchConnectsIdentifiesAndReadsTheSettings) {
 
   Tap(form->BTTabSel_rect);
   Tap(form->BTTabSel_rect);
-  RunUntil([this] { return form->BTMethod->Connected.load(); });
+  RunUntil([this] { return form->BTMethod->IsConnected(); });
   RunUntil([this] { return !form->TimerBT->Enabled(); });
   RunUntil([this] { return form->MsgText->Text() == "OK"; });
 
-  EXPECT_EQ(form->Link->Connected.load(), 1);
+  EXPECT_TRUE(form->Link->IsConnected());
   EXPECT_EQ(VisiblePresetItems(), (std::vector<int>{0, 5}));
   EXPECT_TRUE(form->Layout1->Enabled());
   EXPECT_EQ(form->MTabControl->TabIndex(), 3);
@@ -170,6 +170,27 @@ TEST_F(MessageTest, SearchConnectsIdentifiesAndReadsTheSettings) {
   // The done toast fades out.
   RunUntil([this] { return !form->ToastAnimation->Running(); });
   EXPECT_EQ(form->ToastLayout->Opacity(), 0);
+}
+
+// A read that fails keeps both the edited values and the "Mine" backup as they were.
+TEST_F(MessageTest, ReadFailingOnAConverterThatKeepsSendingKeepsTheBackup) {
+  converter->SetIdentify(kLastPresetId, 0x11);
+  Tap(form->BTTabSel_rect);
+  Tap(form->BTTabSel_rect);
+  RunUntil([this] { return form->MsgText->Text() == "OK"; });
+  const cmd::TSettingsValues backup = form->Table->TabBackup.Values();
+  form->Table->Tab.Set(0, 123);
+  const cmd::TSettingsValues edited = form->Table->Tab.Values();
+  emu::Faults f;
+  f.silentAfter = {"fius"};
+  converter->SetFaults(f);
+  converter->StartStreaming(plat::NowMs());
+
+  form->ReadTab_aniFinish(form->ReadTab_ani);
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kKeepsSendingText)});
+  EXPECT_EQ(form->Table->Tab.Values(), edited);
+  EXPECT_EQ(form->Table->TabBackup.Values(), backup);
 }
 
 // ---- toasts and panels

@@ -68,7 +68,15 @@ TEST_F(WindowTest, FirstShowCreatesTheSharedObjectsInDeliveryOrder) {
   EXPECT_FALSE(form->BTMethod->SearchAlive());
   EXPECT_FALSE(form->BtAniIndicator->Visible());
   EXPECT_EQ(form->ToastLayout->Opacity(), 0);
-  EXPECT_EQ(form->Link->Connected.load(), 0);
+  EXPECT_FALSE(form->Link->IsConnected());
+}
+
+// A misspelt name would leave its control shown in that build.
+TEST_F(WindowTest, EveryControlEitherBuildHidesIsInTheForm) {
+  for (const TBuildVariant* v : {&kBuildVariant1, &kBuildVariant2})
+    for (std::string_view name : v->HiddenAtStart)
+      EXPECT_NE(dynamic_cast<plat::TControl*>(form->FindByName(std::string(name))), nullptr)
+          << v->Number << " " << name;
 }
 
 TEST_F(WindowTest, SecondShowCreatesNoSecondSetOfObjects) {
@@ -120,7 +128,7 @@ TEST_F(WindowTest, ClosingWhileConnectedClosesTheSocketAfterTheWindowsSteps) {
   Tap(form->BTTabSel_rect);
   RunUntil([this] { return !form->TimerBT->Enabled(); });
   RunUntil([this] { return form->MsgText->Text() == "OK"; });
-  ASSERT_TRUE(form->BTMethod->Connected.load());
+  ASSERT_TRUE(form->BTMethod->IsConnected());
   auto socket = form->BTMethod->Socket.load();
   ASSERT_TRUE(socket);
   form->Close();

@@ -29,7 +29,7 @@ class StreamingTest : public WindowTest {
     RunUntil([this] { return !form->TimerBT->Enabled(); });
     RunUntil([this] { return form->MsgText->Text() == "OK"; });
     RunUntil([this] { return !form->ToastAnimation->Running(); });
-    ASSERT_EQ(form->Link->Connected.load(), 1);
+    ASSERT_EQ(form->Link->IsConnected(), 1);
     rt.Headless().ClearMessages();
   }
 
@@ -154,7 +154,7 @@ TEST_F(StreamingTest, RunGoesOnAfterTheLinkIsLostAndFoundAgain) {
   const std::vector<std::string> words = converter->Words();
   EXPECT_EQ(std::count(words.begin(), words.end(), std::string("fiusfiul")), starts + 1);
   EXPECT_EQ(std::count(words.begin(), words.end(), std::string("fiusfiur")), reads);
-  EXPECT_EQ(form->Link->Connected.load(), 1);
+  EXPECT_TRUE(form->Link->IsConnected());
   EXPECT_TRUE(form->Stop_img->Visible());
   const TChannelData d = form->Log->Channels().Snapshot();
   EXPECT_EQ(std::count(d.C[1].begin(), d.C[1].end(), 50), 6);
@@ -169,7 +169,7 @@ TEST_F(StreamingTest, LostLinkClosesTheOldSocketThoughItsFlagIsAlreadyClear) {
   auto socket = form->BTMethod->Socket.load();
   ASSERT_TRUE(socket && socket->Connected());
   converter->SetIdentifyReply({});    // the new search finds nobody
-  form->BTMethod->Connected = false;  // as the log thread leaves it
+  form->BTMethod->MarkDisconnected();  // as the log thread leaves it
   TLinkLostMessage lost(0);
   form->Broadcaster->Broadcast(&lost);
   EXPECT_FALSE(socket->Connected());

@@ -91,8 +91,8 @@ TEST_F(TpsSetupTest, ReferenceSwitchSendsWarnsAndDropsTheLink) {
       "IAT\nATTENTION!\nTurn off the ignition\nand connect O2 or IAT signal\nto the Ref input");
   EXPECT_EQ(form->Label9->TextSettings().FontColor(), 0xFFFF0000u);
   EXPECT_EQ(form->Label8->TextSettings().FontColor(), 0xFFC0C0C0u);
-  EXPECT_FALSE(form->BTMethod->Connected.load());
-  EXPECT_EQ(form->Link->Connected.load(), 0);
+  EXPECT_FALSE(form->BTMethod->IsConnected());
+  EXPECT_FALSE(form->Link->IsConnected());
   rt.Headless().ClearMessages();
   form->ReadTab_rectClick(form->ReadTab_rect);
   RunUntil([this] { return !form->ReadTab_ani->Running(); });
@@ -127,7 +127,7 @@ TEST_F(TpsSetupTest, RefusedReferenceSwitchGoesBack) {
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.name;
     EXPECT_TRUE(CommandsOf("fiusfiuk").empty()) << c.name;
     if (c.connect) {
-      EXPECT_TRUE(form->BTMethod->Connected.load());
+      EXPECT_TRUE(form->BTMethod->IsConnected());
       form->Link->Unclaim();
     }
     rt.Headless().ClearMessages();

@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with the emulated converter, driven by xdotool: it shows the
 # dashboard, the first tap on the Bluetooth button shows the Bluetooth page, the second starts the
-# search; once the converter is identified and its settings read, every page is visited; the
-# language button then switches to English, and a second start in the same folder comes up in
-# English without the missing state file's message. A
-# screenshot of each step is saved into the folder given (default tests/screenshots, not kept in
-# git). Exits non-zero when the window does not come up, the program crashes or does not end
-# cleanly after its window is closed.
+# search; once the converter is identified and its settings read, every page is visited, and each
+# feature's steps follow; the language button then switches to English, and a second start in the
+# same folder comes up in English without the missing state file's message. A screenshot of each
+# step is saved into the folder given (default: screenshots/ in the program's build folder). Exits
+# non-zero when the window does not come up, the program crashes or does not end cleanly after
+# its window is closed.
 #
 #   tests/mainwindow/xvfb_run.sh [path/to/quorvant] [screenshot folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$(realpath "${1:-$root/build/quorvant}")
-out=$(realpath -m "${2:-$root/tests/screenshots}")
+out=$(realpath -m "${2:-$(dirname "$bin")/screenshots}")
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/emulator-commands.txt
+
+# Runs the command again every 0.1 s until it succeeds; fails after $1 seconds.
+wait_for() {
+  local tries=$(($1 * 10))
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 display=""
 for n in $(seq 91 160); do
@@ -27,13 +38,13 @@ app=""
 # Files a step makes in data/ go again at the end, whatever happens.
 temp_files=()
 cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
   [ "${#temp_files[@]}" -eq 0 ] || rm -f "${temp_files[@]}"
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
 export DISPLAY=$display
-for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+wait_for 5 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 
 # Starts the program with its screenshots going to folder $1 and finds its window.
 start_program() {
@@ -90,7 +101,7 @@ tap $bluetooth         # first tap: the Bluetooth page
 shot                   # 02
 tap $bluetooth 1.2     # second tap: the search with its countdown
 shot                   # 03
-sleep 5                # identify, the first read and its toasts
+sleep 5                # the identify, the first read and its toasts (virtual waits are real here)
 shot                   # 04: the dashboard after the first read
 tap $bluetooth
 shot                   # 05: the connection log

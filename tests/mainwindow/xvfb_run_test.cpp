@@ -1,6 +1,7 @@
 // The real program under Xvfb with the emulated converter (tests/mainwindow/xvfb_run.sh): it must
 // come up, connect, read, visit every page and end cleanly. The screenshots of each step go to
-// tests/screenshots/ for review. Skipped where Xvfb, xdotool or the program are missing.
+// screenshots/ in the build folder for review. Skipped where Xvfb, xdotool or the program are
+// missing.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ TEST(XvfbRun, ProgramConnectsReadsAndShowsEveryPage) {
       fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "quorvant";
   if (!fs::exists(program)) GTEST_SKIP() << "no program at " << program;
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  const fs::path shots = source.parent_path() / "screenshots";
+  const fs::path shots = program.parent_path() / "screenshots";
   const std::string cmd = "'" + (source / "xvfb_run.sh").string() + "' '" + program.string() +
                           "' '" + shots.string() + "' >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());

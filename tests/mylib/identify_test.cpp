@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "converter/Commands.h"
 #include "tests/mylib/LinkFixture.h"
 
 namespace linktest {
@@ -32,6 +33,30 @@ struct ReplyCase {
   std::string mark;
   std::string version;  // shown on acceptance
 };
+
+// The drain ends after one empty pull of 500 ms; the reply is waited for up to 1000 ms.
+TEST_F(Identify, DrainAndReplyWaitTheirTimeOuts) {
+  struct Case {
+    const char* name;
+    Bytes reply;
+    std::int64_t ms;
+  };
+  const Case cases[] = {
+      {"full reply at once", {0x04, 0x00, 0x11}, cmd::kIdentifyDrainPullMs},
+      {"short reply", {0x0F}, cmd::kIdentifyDrainPullMs + cmd::kIdentifyReplyMs},
+      {"silence", {}, cmd::kIdentifyDrainPullMs + cmd::kIdentifyReplyMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Served s;
+    s.converter->SetIdentifyReply(c.reply);
+    Make({Device("Quorvant emulator", "02:51:55:4F:52:56", s)});
+    const std::int64_t t0 = Now();
+    Try();
+    EXPECT_EQ(Now() - t0, c.ms);
+    link.reset();
+  }
+}
 
 TEST_F(Identify, RepliesAreMarkedStoredAndAcceptedByLengthAndId) {
   const ReplyCase cases[] = {

@@ -54,7 +54,7 @@ TEST_F(Search, RememberedDeviceIsTriedFirstAndReportedConnected) {
   link->StartConnectTask();
   RunUntilSearchEnds();
 
-  EXPECT_TRUE(link->Connected);
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(link->LogText, Attempt(1) + Trying(kAddrB) + "\n DEVICE FOUND: Quorvant emulator " +
                                kAddrB + kGoodLines +
                                "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
@@ -81,7 +81,7 @@ TEST_F(Search, SilentRememberedDeviceFallsBackToTheAutosearchInListOrder) {
   link->StartConnectTask();
   RunUntilSearchEnds();
 
-  EXPECT_TRUE(link->Connected);
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(link->DeviceAddress.load(), kAddrB);
   EXPECT_EQ(link->LogText, Attempt(1) + Trying(kAddrA) + "\n DEVICE FOUND: Silent " + kAddrA +
                                kSilentLines + kAutosearch + kSilentLines + kGoodLines +
@@ -112,7 +112,7 @@ TEST_F(Search, ShortReplyConnectsWithoutTheSuccessLine) {
   MakeDevices();
   link->StartConnectTask();
   RunUntilSearchEnds();
-  EXPECT_TRUE(link->Connected);
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(link->GetReceivedReplyLen(), 1);
   EXPECT_TRUE(link->LogText.ends_with("\nQuorvant emulator" + kSppLine +
                                       "\nОШИБКА/FALSE!\nПрошивка/Firmvare V:1.7"));
@@ -170,7 +170,7 @@ TEST_F(Search, PassThatFindsNothingPausesTwoSecondsAndTheNextPassStartsAFreshLog
             Attempt(1) + Trying("UNKNOWN_ADDRESS") + kAutosearch + kSilentLines + kNotFound);
   EXPECT_EQ(e[7].text, Attempt(2));
   EXPECT_EQ(e[7].atMs - e[6].atMs, 2000);
-  EXPECT_FALSE(link->Connected);
+  EXPECT_FALSE(link->IsConnected());
   for (const auto& x : e) EXPECT_EQ(x.id, msgStatusText);
 }
 
@@ -191,7 +191,7 @@ TEST_F(Search, StartWhileASearchIsAliveStartsNothingAndAFailedTaskIsRestartedAft
   EXPECT_EQ(link->GetWatchdogTask(), watchdog);
   RunUntilSearchEnds();
 
-  EXPECT_TRUE(link->Connected);
+  EXPECT_TRUE(link->IsConnected());
   const auto e = journal.Entries();
   ASSERT_GE(e.size(), 3u);
   EXPECT_EQ(e[0].text, Attempt(1));
@@ -211,7 +211,7 @@ TEST_F(Search, NewSearchAfterASuccessClosesTheSocketFirstAndKeepsCountingAttempt
   link->DeviceAddress.store(kAddrB);
   link->StartConnectTask();
   RunUntilSearchEnds();
-  ASSERT_TRUE(link->Connected);
+  ASSERT_TRUE(link->IsConnected());
   const plat::ITask firstTask = link->GetConnectTask();
   journal.Clear();
 
@@ -221,7 +221,7 @@ TEST_F(Search, NewSearchAfterASuccessClosesTheSocketFirstAndKeepsCountingAttempt
   ASSERT_EQ(good.peers->size(), 2u);
   EXPECT_TRUE((*good.peers)[0]->closed);
   EXPECT_FALSE((*good.peers)[1]->closed);
-  EXPECT_TRUE(link->Connected);
+  EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(journal.Texts().front(), Attempt(2));
 }
 
@@ -236,7 +236,7 @@ TEST_F(Search, StartJustAfterASuccessfulSearchEndedIsNotUndoneByTheOldWatchdog) 
     const plat::ITask watchdog = link->GetWatchdogTask();
     RunUntil([&] { return connect->BodyEnded(); });
     while (link->SearchAlive() && !watchdog->BodyEnded()) std::this_thread::yield();
-    ASSERT_TRUE(link->Connected);
+    ASSERT_TRUE(link->IsConnected());
     link->StartConnectTask();  // a new search, started the moment the old one let go
     ASSERT_NE(link->GetWatchdogTask(), watchdog);
     rt.GetClock().WaitUntil(plat::Clock::kForever, [&] { return watchdog->BodyEnded(); });
@@ -244,7 +244,7 @@ TEST_F(Search, StartJustAfterASuccessfulSearchEndedIsNotUndoneByTheOldWatchdog) 
     ASSERT_TRUE(link->SearchAlive());
   }
   RunUntilSearchEnds();
-  EXPECT_TRUE(link->Connected);
+  EXPECT_TRUE(link->IsConnected());
 }
 
 TEST_F(Search, CancelTasksEndsBothBodiesAndNothingRestarts) {
@@ -263,7 +263,7 @@ TEST_F(Search, CancelTasksEndsBothBodiesAndNothingRestarts) {
   EXPECT_EQ(link->GetConnectTask(), connect);
   ASSERT_FALSE(silent.peers->empty());
   EXPECT_TRUE(silent.peers->back()->closed);
-  EXPECT_FALSE(link->Connected);
+  EXPECT_FALSE(link->IsConnected());
 }
 
 TEST_F(Search, FreeingTheLinkObjectDuringASearchWaitsForBothTasks) {

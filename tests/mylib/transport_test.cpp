@@ -158,7 +158,7 @@ TEST(LinkObject, StartsWithTheDocumentedValuesAndKeepsDuplicateIds) {
   EXPECT_EQ(link->Owner(), &form);
   EXPECT_EQ(link->DeviceAddress.load(), "UNKNOWN_ADDRESS");
   EXPECT_EQ(link->AttemptNo, 1);
-  EXPECT_FALSE(link->Connected);
+  EXPECT_FALSE(link->IsConnected());
   EXPECT_FALSE(link->LogRestartPending);
   EXPECT_FALSE(link->LogRunning);
   EXPECT_EQ(link->Socket.load(), nullptr);

@@ -50,6 +50,28 @@ TEST_F(Fade, DelayKeepsTheValueThenRunsToTheEndAndFinishesOnce) {
   EXPECT_EQ(finished, 1);
 }
 
+// A resource may give any number of seconds: times past what the clock can count wait for good
+// instead of overflowing into an animation that ends at once.
+TEST_F(Fade, HugeDelayOrDurationNeverEnds) {
+  struct Case {
+    double delay, duration;
+    float opacityAfterAMinute;
+  };
+  const Case cases[] = {{1e300, 0.3, 0.25f}, {1e16, 0.3, 0.25f}, {0, 1e300, 1.0f}, {0, 1e16, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.delay << " " << c.duration);
+    layout->SetOpacity(0.25f);
+    ani->SetDelay(c.delay);
+    ani->SetDuration(c.duration);
+    ani->Start();
+    Run(60000);
+    EXPECT_TRUE(ani->Running());
+    EXPECT_EQ(finished, 0);
+    EXPECT_NEAR(layout->Opacity(), c.opacityAfterAMinute, 0.001);
+    ani->Stop();
+  }
+}
+
 TEST_F(Fade, StopHaltsInPlaceWithoutFinish) {
   ani->Start();
   Run(650);

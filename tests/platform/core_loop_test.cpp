@@ -172,6 +172,20 @@ TEST(Thread, SelfFreeingThreadEndsAndReportsItsError) {
   EXPECT_TRUE(rt.WaitWorkers(5000));
 }
 
+// An empty body can end and free the thread while Start is still creating it; Start must not
+// touch the object after that. ThreadSanitizer reports the fault in every run; in other builds
+// many starts make the window likely to be hit.
+TEST(Thread, SelfFreeingThreadWithAnEmptyBodyIsStartedSafely) {
+  constexpr int kStarts = 2000;
+  TestRuntime rt;
+  for (int i = 0; i < kStarts; ++i) {
+    auto* t = new LambdaThread([] {});
+    t->FreeOnTerminate = true;
+    t->Start();
+  }
+  EXPECT_TRUE(rt.WaitWorkers(60000));
+}
+
 TEST(Task, StatesAndCancelThatOnlyMarks) {
   TestRuntime rt;
   std::atomic<bool> release{false};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "converter/Commands.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -40,10 +41,6 @@ const char kPowerHint[] =
     "check power supply of the device or  try to restart Bluetooth adater";
 const char kDrainEndless[] =
     "\nУстройство не прекращает передачу, пропускаю/ Device keeps sending, skipped";
-
-const std::uint8_t kStopWord[] = {'f', 'i', 'u', 's'};
-const std::uint8_t kIdentifyWord[] = {'f', 'i', 'u', 's', 'f', 'i', 'u', 'v'};
-const std::uint8_t kLogStartWord[] = {'f', 'i', 'u', 's', 'f', 'i', 'u', 'l'};
 
 // The task whose body runs on this thread, for the cancel checks of the search.
 thread_local const plat::TTask* tCurrentTask = nullptr;
@@ -301,6 +298,39 @@ void TBTMethod::CloseSocketIfAny() {
   if (TBluetoothSocketPtr s = Socket.load()) s->Close();
 }
 
+void TBTMethod::SendWord(std::string_view word) {
+  SendBuffer(word.data(), static_cast<int>(word.size()));
+}
+
+void TBTMethod::SetConnected(bool on) {
+  connected_ = on;
+  if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
+}
+
+void TBTMethod::AdoptSocket(TBluetoothSocketPtr socket) {
+  Socket.store(std::move(socket));
+  SetConnected(true);
+}
+
+void TBTMethod::DropLink() {
+  CloseSocketIfAny();
+  SetConnected(false);
+}
+
+std::vector<std::uint8_t> TBTMethod::ReplyBytes() const {
+  const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(
+      ReceivedReplyLen.load(), 0, static_cast<std::int32_t>(ReplyBuf.size())));
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = ReplyBuf[i].load();
+  return bytes;
+}
+
+bool TBTMethod::ReplyIsCurrentFirmware() const {
+  const std::int32_t received = ReceivedReplyLen.load();
+  return received != 1 && ReplyBuf[2].load() == kCurrentFirmware &&
+         received == ExpectedReplyLen.load();
+}
+
 void TBTMethod::Shutdown() {
   closing_ = true;
   CancelTasks();
@@ -349,7 +379,7 @@ void TBTMethod::WatchdogTaskProc() {
     std::int64_t due;
     {
       std::lock_guard lk(searchMutex_);
-      if (Connected && !restartWanted_) {
+      if (IsConnected() && !restartWanted_) {
         searchAlive_ = false;
         return;
       }
@@ -368,14 +398,13 @@ void TBTMethod::WatchdogTaskProc() {
 }
 
 void TBTMethod::ConnectTaskProc() {
-  if (Connected) {
+  if (IsConnected()) {
     try {
       CloseSocketIfAny();
     } catch (...) {
     }
   }
-  Connected = false;
-  TheClock().Notify();
+  SetConnected(false);
   try {
     while (RunPass() == PassEnd::NextPass) {
     }
@@ -424,9 +453,8 @@ TBTMethod::PassEnd TBTMethod::FinishPass(int index, const char* successLine) {
     LogText += successLine;
     Report(&TBTMethod::PostLogText);
   }
-  Connected = true;
+  SetConnected(true);
   DeviceAddress.store(DeviceAt(index)->Address());
-  TheClock().Notify();
   Report(&TBTMethod::PostConnected);
   return PassEnd::Connected;
 }
@@ -518,26 +546,26 @@ bool TBTMethod::Identify() {
   plat::Clock& clock = TheClock();
   std::uint8_t drained = 0;
   // Quiet the line: one stop word, and one more for every byte that still comes.
-  SendBuffer(kStopWord, 4);
+  SendWord(cmd::kStop);
   const std::int64_t drainStart = clock.NowMs();
   for (int rounds = 0;;) {
     CheckCancel();
-    if (ReceiveBuffer(&drained, 1, 500) == 0) break;
+    if (ReceiveBuffer(&drained, 1, cmd::kIdentifyDrainPullMs) == 0) break;
     // A device that streams without pause is not a converter waiting for its stop word.
     if (++rounds >= kDrainMaxRounds || clock.NowMs() - drainStart >= kDrainMaxMs) {
       LogText += kDrainEndless;
       Report(&TBTMethod::PostLogText);
       return false;
     }
-    SendBuffer(kStopWord, 4);
+    SendWord(cmd::kStop);
   }
 
   const int expected = ExpectedReplyLen;
   const int want = std::clamp(expected, 0, static_cast<int>(ReplyBuf.size()));
   std::vector<std::uint8_t> reply(std::max<std::size_t>(9, static_cast<std::size_t>(want)));
-  std::memcpy(reply.data(), kIdentifyWord, sizeof kIdentifyWord);
+  std::memcpy(reply.data(), cmd::kIdentify.data(), cmd::kIdentify.size());
   SendBuffer(reply.data(), 8);
-  const int n = ReceiveBuffer(reply.data(), want, 1000);
+  const int n = ReceiveBuffer(reply.data(), want, cmd::kIdentifyReplyMs);
   ReceivedReplyLen = n;
   const char* mark = n == expected ? kReplyOk : kReplyBad;
   MessageText += mark;
@@ -561,7 +589,7 @@ bool TBTMethod::Identify() {
   Report(&TBTMethod::PostLogText);
 
   const bool resumeLog = LogRestartPending && LogRunning;
-  if (resumeLog) SendBuffer(kLogStartWord, 8);
+  if (resumeLog) SendWord(cmd::kLogStart);
   if (shortReply) {
     LogRestartPending = false;
   } else if (resumeLog) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
@@ -91,7 +92,6 @@ class TBTMethod : public plat::TComponent {
   TOrlekBroadcaster* const Broadcaster;
   std::atomic<std::int32_t> AttemptNo{1};
   std::string MessageText;
-  std::string TargetAddress;
   // Set by the data log when its link is lost; cleared after an identify resumed the log.
   std::atomic<bool> LogRestartPending{false};
   std::atomic<bool> LogRunning{false};
@@ -100,7 +100,22 @@ class TBTMethod : public plat::TComponent {
   std::array<std::atomic<std::uint8_t>, 257> ReplyBuf{};
   std::atomic<std::int32_t> ExpectedReplyLen{0};
   std::atomic<std::int32_t> ReceivedReplyLen{0};
-  std::atomic<bool> Connected{false};
+
+  // A converter was identified on Socket and the link stands.
+  bool IsConnected() const { return connected_.load(); }
+  // Takes an open socket to a converter as the standing link (the search does this once it has
+  // identified one).
+  void AdoptSocket(plat::bt::TBluetoothSocketPtr socket);
+  // Closes the socket and wakes whoever waits on it (a worker that holds it gets an error), and
+  // lets the link go.
+  void DropLink();
+  // The converter stopped answering: the link no longer counts as standing; the socket stays
+  // until the next search or DropLink.
+  void MarkDisconnected() { SetConnected(false); }
+  // The last identify reply as it came (ReceivedReplyLen bytes of ReplyBuf).
+  std::vector<std::uint8_t> ReplyBytes() const;
+  // The reply had the expected length and names the current firmware.
+  bool ReplyIsCurrentFirmware() const;
 
   void AddAcceptedId(std::int32_t id);
   std::int32_t GetReceivedReplyLen() const;
@@ -150,6 +165,8 @@ class TBTMethod : public plat::TComponent {
   // Longest identify drain before the device is given up as one that never stops sending.
   static constexpr int kDrainMaxRounds = 512;
   static constexpr std::int64_t kDrainMaxMs = 5000;
+  // Firmware byte of the identify reply that the program is made for (version 1.7).
+  static constexpr std::uint8_t kCurrentFirmware = 0x11;
   // Least time between two starts of a connect task by the watchdog.
   static constexpr std::int64_t kRestartGapMs = 500;
 
@@ -169,6 +186,13 @@ class TBTMethod : public plat::TComponent {
   void Pause(std::int64_t ms);
   plat::ITask MakeTask(void (TBTMethod::*body)());
 
+  void SendWord(std::string_view word);
+  // The address the current pass tries first (connect code only).
+  std::string TargetAddress;
+  // The one place that sets the connected flag.
+  void SetConnected(bool on);
+
+  std::atomic<bool> connected_{false};
   std::atomic<bool> closing_{false};
   std::atomic<bool> searchAlive_{false};
   // A start came while the connect task had ended and the watchdog had not yet decided.
