@@ -168,7 +168,7 @@ TEST_F(StreamingTest, LostLinkClosesTheOldSocketThoughItsFlagIsAlreadyClear) {
   Connect();
   auto socket = form->BTMethod->Socket.load();
   ASSERT_TRUE(socket && socket->Connected());
-  converter->SetIdentifyReply({});    // the new search finds nobody
+  converter->SetIdentifyReply({});     // the new search finds nobody
   form->BTMethod->MarkDisconnected();  // as the log thread leaves it
   TLinkLostMessage lost(0);
   form->Broadcaster->Broadcast(&lost);

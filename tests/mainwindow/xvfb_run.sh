@@ -89,6 +89,11 @@ answer_boxes() {
   sleep 0.5
 }
 
+# The newest file in folder $1 whose name matches $2, or nothing.
+newest() {
+  find "$1" -maxdepth 1 -name "$2" -printf '%T@ %p\n' 2>/dev/null | sort -rn | head -1 | cut -d' ' -f2-
+}
+
 # Bottom bar: 49 px at the bottom of the 394 x 689 client area.
 tap() { xdotool mousemove --window "$win" "$1" 664 click 1; sleep "${2:-0.8}"; }
 # Every screenshot is counted, so the end can check that each one was saved.
@@ -202,12 +207,14 @@ xdotool mousemove --window "$win" 98 30 click 1; sleep 0.8   # the log page's sa
 browser=$(find_browser)
 browser_shot "$browser"  # 12: the browser proposing the default name for the log
 xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK saves the run
-saved_log=$(ls -t "$root"/data/D*.log 2>/dev/null | head -1 || true)
+saved_log=$(newest "$root/data" 'D*.log')
 [ -n "$saved_log" ] || { echo "no log file was saved" >&2; exit 1; }
 temp_files+=("$saved_log")
 log_bytes=$(stat -c %s "$saved_log")
-[ "$log_bytes" -gt 15 ] && [ $(((log_bytes - 15) % 15)) -eq 0 ] ||
-  { echo "the log file has $log_bytes bytes, not a header and whole records" >&2; exit 1; }
+if [ "$log_bytes" -le 15 ] || [ $(((log_bytes - 15) % 15)) -ne 0 ]; then
+  echo "the log file has $log_bytes bytes, not a header and whole records" >&2
+  exit 1
+fi
 xdotool mousemove --window "$win" 36 30 click 1; sleep 0.8   # the log page's open button
 browser=$(find_browser)
 xdotool mousemove --window "$browser" 200 137 click 1; sleep 0.4  # the one log file listed
@@ -243,7 +250,7 @@ xdotool mousemove --window "$win" 236 30 click 1; sleep 0.8   # save button
 browser=$(find_browser)
 browser_shot "$browser"  # 10: the browser proposing the default name
 xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK
-saved_tab=$(ls -t "$root"/data/D*.tab 2>/dev/null | head -1 || true)
+saved_tab=$(newest "$root/data" 'D*.tab')
 [ -n "$saved_tab" ] || { echo "no table file was saved" >&2; exit 1; }
 temp_files+=("$saved_tab")
 [ "$(stat -c %s "$saved_tab")" -eq 17 ] || { echo "the table file is not 17 bytes" >&2; exit 1; }
@@ -323,6 +330,6 @@ rmdir "$out/restart"
 
 status=0
 close_program || status=$?
-count=$(ls "$out"/[0-9]*.png "$out"/r[0-9]-*.png 2>/dev/null | wc -l)
+count=$(find "$out" -maxdepth 1 \( -name '[0-9]*.png' -o -name 'r[0-9]-*.png' \) | wc -l)
 echo "screenshots: $count of $shots in $out"
 [ "$status" -eq 0 ] && [ "$count" -eq "$shots" ]
