@@ -101,6 +101,11 @@ void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
     return;
   }
   if (starting) {
+    // A settings write or a firmware transfer owns the link: the start word would cut into it.
+    if (Link->Busy()) {
+      plat::ShowMessage(std::string(TRXTX::kBusyText));
+      return;
+    }
     BTMethod->LogRunning = true;
     Start_img->SetVisible(false);
     Stop_img->SetVisible(true);

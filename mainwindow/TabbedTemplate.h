@@ -393,6 +393,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void ShowRefInputMode(bool checked);
   void Angle_SpinBoxChange(plat::TComponent* sender);
   void SmoothTps_nbChange(plat::TComponent* sender);
+  void KickDown_switchClick(plat::TComponent* sender);
   void ButtontstClick(plat::TComponent* sender);
   void ButtonStorageManagementClick(plat::TComponent* sender);
 
@@ -446,6 +447,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* Label8 = nullptr;
   plat::TLabel* Label9 = nullptr;
   plat::TSpinBox* Angle_SpinBox = nullptr;
+  plat::TSwitch* KickDown_switch = nullptr;
 
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file

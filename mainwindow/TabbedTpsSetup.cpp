@@ -245,6 +245,18 @@ void TTabbedForm::SmoothTps_nbChange(plat::TComponent* /*sender*/) {
   TPSAngle_numbox->SetValue(v / 2);
 }
 
+// The kick-down switch marks its curve cell as learned and edited at the curve's own value; off
+// clears both marks. The cell comes from the state file.
+void TTabbedForm::KickDown_switchClick(plat::TComponent* /*sender*/) {
+  if (!Table) return;
+  const std::size_t i = KickDownCell;
+  if (i >= Table->Learned.size() || i >= Table->EditMarks.size() || i >= Table->CorrTable.size())
+    return;
+  const std::int32_t value = KickDown_switch->IsChecked() ? Table->CorrTable[i] : 0;
+  Table->Learned[i] = value;
+  Table->EditMarks[i] = value;
+}
+
 void TTabbedForm::ButtontstClick(plat::TComponent* /*sender*/) {}
 
 void TTabbedForm::ButtonStorageManagementClick(plat::TComponent* /*sender*/) {}

@@ -2,6 +2,7 @@
 // calibration with its countdown, the reference switch, the angle offset, reset, their refusals,
 // and the zoom-mode buttons.
 
+#include <functional>
 #include <optional>
 
 #include "mainwindow/Language.h"
@@ -178,6 +179,71 @@ TEST_F(TpsSetupTest, CommandsRefuseWhileAWriteHoldsTheLink) {
   EXPECT_TRUE(form->Calibrate_btn->Enabled());
   rt.Loop().RunFor(100);
   EXPECT_TRUE(converter->Commands().empty());
+}
+
+// Each command stops a running stream first: the converter hears the stop word before the
+// command, and the samples of the run stay in the log.
+TEST_F(TpsSetupTest, CommandsStopStreamingBeforeTheyAreSent) {
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    const char* word;
+  } cases[] = {
+      {"calibration", [this] { form->Calibrate_btnClick(form->Calibrate_btn); }, "fiusfiug"},
+      {"reset", [this] { form->TabReset_aniFinish(form->TabReset_ani); }, "fiuk"},
+      {"reference",
+       [this] {
+         form->RefSwitch->SetIsChecked(true);
+         form->RefSwitchClick(form->RefSwitch);
+       },
+       "fiusfiuk"},
+  };
+  for (const auto& c : cases) {
+    if (!form->Link || form->Link->Connected.load() == 0) Connect();
+    form->Closed_rb->SetIsChecked(true);
+    form->StartStop_rectClick(form->StartStop_rect);
+    RunUntil([this] { return form->Log->Channels().Size(0) > 50; });
+    converter->ClearRecord();
+    const std::size_t samples = form->Log->Channels().Size(0);
+    c.run();
+    RunUntil([&] { return !CommandsOf(c.word).empty(); });
+    const std::vector<std::string> words = Words();
+    ASSERT_GE(words.size(), 2u) << c.name;
+    EXPECT_EQ(words[0], "fius") << c.name;
+    EXPECT_EQ(words[1], c.word) << c.name;
+    EXPECT_TRUE(form->Start_img->Visible()) << c.name;
+    EXPECT_FALSE(form->Log->Recording) << c.name;
+    EXPECT_GE(form->Log->Channels().Size(0), samples) << c.name;
+    RunUntil([this] { return !form->TimerCalibration->Enabled(); });
+    RunUntil([this] {
+      return !form->DashReadTab_ani->Running() && !form->TabReset_ani->Running() &&
+             !form->Log->ThreadAlive();
+    });
+    rt.Loop().RunFor(1000);
+    rt.Headless().ClearMessages();
+  }
+}
+
+// The kick-down switch marks its cell of the curve at the curve's value, and clears it when off.
+TEST_F(TpsSetupTest, KickDownSwitchMarksItsCurveCell) {
+  auto& t = *form->Table;
+  const std::uint8_t cells[] = {255, 17, 0};
+  form->TPS_Setup_layout->SetVisible(true);
+  form->KickDown_switch->SetVisible(true);
+  for (std::uint8_t cell : cells) {
+    form->KickDownCell = cell;
+    t.CorrTable[cell] = 123;
+    const std::size_t next = cell == 255 ? 254u : cell + 1u;
+    t.Learned[next] = 7;
+    Tap(form->KickDown_switch);  // on
+    ASSERT_TRUE(form->KickDown_switch->IsChecked());
+    EXPECT_EQ(t.Learned[cell], 123) << int(cell);
+    EXPECT_EQ(t.EditMarks[cell], 123) << int(cell);
+    EXPECT_EQ(t.Learned[next], 7) << int(cell);
+    Tap(form->KickDown_switch);  // off
+    EXPECT_EQ(t.Learned[cell], 0) << int(cell);
+    EXPECT_EQ(t.EditMarks[cell], 0) << int(cell);
+  }
 }
 
 TEST_F(TpsSetupTest, AngleOffsetGoesAsTenthsInOneByte) {
