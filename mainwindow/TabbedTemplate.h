@@ -479,6 +479,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void SelectEditTarget(std::int32_t target, const char* label);
   // The correction value and the window as the handlers pass them on.
   std::int32_t CorrValue() const;
+  // The log marker: the fill of Marker_rect and the log's flag. A press always shows white to
+  // red; a mouse release and a Space release each have their own resting colours.
+  void SetLogMarker(bool pressed, const plat::TGradient& fill);
   std::int32_t WindowFirst() const;
   std::int32_t WindowLast() const;
   // The dial's last seen value.

@@ -1,10 +1,13 @@
 // The two languages: every text of the tables reaches its control, the unit selectors keep their
 // selection, the hot-key help, the sound folder and the language button.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "datalog/File.h"
 #include "mainwindow/Language.h"
+#include "mainwindow/TabbedFiles.h"
 #include "tests/mainwindow/WindowFixture.h"
 
 namespace {
@@ -12,7 +15,7 @@ namespace {
 using mwtest::WindowTest;
 
 // Each name of the caption tables is a text control of the main window and gets its text in
-// both languages. (The file browser's three captions belong to its own form.)
+// both languages.
 TEST_F(WindowTest, EveryCaptionOfTheTablesReachesItsControlInBothLanguages) {
   Show();
   for (std::uint8_t language : {1, 0}) {
@@ -63,6 +66,48 @@ TEST_F(WindowTest, TheLanguageSetsTheSoundFolderAndTheDefaultsText) {
   SetLanguage(0);
   EXPECT_EQ(form->SoundFolder, "Sound/Ru/");
   EXPECT_EQ(DefaultsText, "Значения по умолчанию");
+}
+
+// The file browser takes the window's language at each show: its title for opening or saving
+// and its Cancel caption.
+class FileBrowserLanguageTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    browser = std::make_unique<TFile_frm>(nullptr, &MainWindowFileHost());
+    File_frm = browser.get();
+    Show();
+  }
+  void TearDown() override {
+    File_frm = nullptr;
+    browser.reset();
+    WindowTest::TearDown();
+  }
+  std::unique_ptr<TFile_frm> browser;
+};
+
+TEST_F(FileBrowserLanguageTest, CaptionsFollowTheWindowsLanguageAtEachShow) {
+  const struct {
+    std::uint8_t language;
+    bool save;
+    const char* title;
+    const char* cancel;
+  } cases[] = {
+      {1, false, "Open File:", "Cancel"},
+      {1, true, "Save File:", "Cancel"},
+      {0, false, "Открыть файл:", "Отмена"},
+      {0, true, "Сохранить файл:", "Отмена"},
+  };
+  for (const auto& c : cases) {
+    form->Language = c.language;
+    if (c.save)
+      browser->ShowSave("tab");
+    else
+      browser->ShowOpen("tab");
+    EXPECT_EQ(browser->Text1->Text(), c.title) << int(c.language) << c.save;
+    EXPECT_EQ(browser->Cancel_btn->Text(), c.cancel) << int(c.language) << c.save;
+    browser->Hide();
+  }
 }
 
 TEST(FileDialogTexts, AnyLanguageButOneIsRussian) {
