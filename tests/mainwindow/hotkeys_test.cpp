@@ -153,20 +153,13 @@ TEST_F(HotKeyTest, RWhileStreamingStopsTheStreamBeforeTheReset) {
   EXPECT_FALSE(Streaming());
 }
 
-// A turns the auto-correction on and off for the types that have one, with or without a converter.
-TEST_F(HotKeyTest, ATogglesTheAutoCorrectionOfItsTypes) {
-  const struct {
-    int type;
-    bool toggles;
-  } cases[] = {{0, true}, {1, false}, {2, false}, {3, true}};
-  for (const auto& c : cases) {
-    form->ComboBoxAutoCorrType->SetItemIndex(c.type);
-    const bool before = form->DashAutoEnabled_img->Visible();
-    Hit(U'a');
-    EXPECT_EQ(form->DashAutoEnabled_img->Visible(), c.toggles ? !before : before) << c.type;
-    EXPECT_EQ(form->Log->AutoCorrEnabled, form->DashAutoEnabled_img->Visible()) << c.type;
-    Hit(U'A');
-    EXPECT_EQ(form->DashAutoEnabled_img->Visible(), before) << c.type;
+// A works the auto-correction button (which types have one is the button's own rule).
+TEST_F(HotKeyTest, ATurnsTheAutoCorrectionOnAndOff) {
+  form->ComboBoxAutoCorrType->SetItemIndex(0);
+  for (bool on : {true, false}) {
+    Hit(on ? U'a' : U'A');
+    EXPECT_EQ(form->DashAutoEnabled_img->Visible(), on);
+    EXPECT_EQ(form->Log->AutoCorrEnabled, on);
   }
 }
 

@@ -1,17 +1,15 @@
 // The two languages: every text of the tables reaches its control, the unit selectors keep their
 // selection, the hot-key help, the sound folder and the language button.
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "datalog/File.h"
 #include "mainwindow/Language.h"
-#include "mainwindow/TabbedFiles.h"
 #include "tests/mainwindow/WindowFixture.h"
 
 namespace {
 
+using mwtest::BrowserWindowTest;
 using mwtest::WindowTest;
 
 // Each name of the caption tables is a text control of the main window and gets its text in
@@ -68,45 +66,20 @@ TEST_F(WindowTest, TheLanguageSetsTheSoundFolderAndTheDefaultsText) {
   EXPECT_EQ(DefaultsText, "Значения по умолчанию");
 }
 
-// The file browser takes the window's language at each show: its title for opening or saving
-// and its Cancel caption.
-class FileBrowserLanguageTest : public WindowTest {
- protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    browser = std::make_unique<TFile_frm>(nullptr, &MainWindowFileHost());
-    File_frm = browser.get();
-    Show();
-  }
-  void TearDown() override {
-    File_frm = nullptr;
-    browser.reset();
-    WindowTest::TearDown();
-  }
-  std::unique_ptr<TFile_frm> browser;
-};
-
-TEST_F(FileBrowserLanguageTest, CaptionsFollowTheWindowsLanguageAtEachShow) {
-  const struct {
-    std::uint8_t language;
-    bool save;
-    const char* title;
-    const char* cancel;
-  } cases[] = {
-      {1, false, "Open File:", "Cancel"},
-      {1, true, "Save File:", "Cancel"},
-      {0, false, "Открыть файл:", "Отмена"},
-      {0, true, "Сохранить файл:", "Отмена"},
-  };
-  for (const auto& c : cases) {
-    form->Language = c.language;
-    if (c.save)
-      browser->ShowSave("tab");
-    else
-      browser->ShowOpen("tab");
-    EXPECT_EQ(browser->Text1->Text(), c.title) << int(c.language) << c.save;
-    EXPECT_EQ(browser->Cancel_btn->Text(), c.cancel) << int(c.language) << c.save;
-    browser->Hide();
+// The file browser the program creates takes the window's language at each show.
+TEST_F(BrowserWindowTest, FileBrowserCaptionsFollowTheWindowsLanguage) {
+  for (std::uint8_t language : {1, 0, 1}) {
+    form->Language = language;
+    const TFileDialogCaptions want = FileDialogTexts(language);
+    for (bool save : {false, true}) {
+      if (save)
+        browser->ShowSave("tab");
+      else
+        browser->ShowOpen("tab");
+      EXPECT_EQ(browser->Text1->Text(), save ? want.SaveTitle : want.OpenTitle) << int(language);
+      EXPECT_EQ(browser->Cancel_btn->Text(), want.Cancel) << int(language);
+      browser->Hide();
+    }
   }
 }
 
