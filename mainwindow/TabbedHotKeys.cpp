@@ -50,6 +50,7 @@ void TTabbedForm::HotKeyChar(char32_t c) {
   }
   switch (c) {
     case U' ':
+      spaceHeld_ = true;
       Marker_rectMouseDown(Marker_rect, plat::TMouseButton::mbLeft, {}, 0, 0);
       break;
     case U's':
@@ -88,5 +89,21 @@ void TTabbedForm::HotKeyChar(char32_t c) {
 void TTabbedForm::FormKeyUp(plat::TComponent* /*sender*/, std::uint16_t& /*key*/, char32_t& keyChar,
                             plat::TShiftState /*shift*/) {
   heldHotKey_.Release(Lower(keyChar));
-  if (keyChar == U' ') SetLogMarker(false, plat::TGradient::Linear(kMarkerOffFrom, kMarkerOffTo));
+  if (keyChar == U' ') {
+    spaceHeld_ = false;
+    SetLogMarker(false, plat::TGradient::Linear(kMarkerOffFrom, kMarkerOffTo));
+  }
+}
+
+void TTabbedForm::CancelCapture() {
+  plat::TControl* pressed = Captured();
+  plat::TForm::CancelCapture();
+  heldHotKey_.Forget();
+  // A marker left on would mark every sample the log records from here on.
+  if (spaceHeld_) {
+    spaceHeld_ = false;
+    SetLogMarker(false, plat::TGradient::Linear(kMarkerOffFrom, kMarkerOffTo));
+  } else if (pressed && (pressed == Marker_rect || pressed->Name() == "RoundRect12")) {
+    Marker_rectMouseUp(pressed, plat::TMouseButton::mbLeft, {}, 0, 0);
+  }
 }

@@ -179,6 +179,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TRoundRect* BtAniRect = nullptr;
 
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
+  // The input went to another window or a modal box: held hot keys and a held log marker count
+  // as released, since their releases will not come here.
+  void CancelCapture() override;
   void OxBase_rectClick(plat::TComponent* sender);
   void Ox_aniFinish(plat::TComponent* sender);
   void OS_Setup_aniFinish(plat::TComponent* sender);
@@ -461,6 +464,8 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   std::int32_t lastO2Dial_ = 0;
   // S, A or R: pressed once per press, not per repeat.
   THeldHotKey heldHotKey_;
+  // Space holds the log marker on.
+  bool spaceHeld_ = false;
   bool startupFinished_ = false;
   std::unique_ptr<TTabGrid> o2GridOwner_;
   // ---- firmware transfer

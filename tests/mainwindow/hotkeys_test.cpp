@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,42 @@ TEST_F(HotKeyTest, SAndRWithoutAConverterOnlySayItIsNotConnected) {
     EXPECT_FALSE(Streaming());
   }
   EXPECT_TRUE(converter->Words().empty());
+}
+
+// The box that says so takes the input, so the key's release never reaches the window: the next
+// press is a new one all the same.
+TEST_F(HotKeyTest, APressWhoseReleaseWentToAMessageBoxIsNotHeld) {
+  for (int press = 1; press <= 2; ++press) {
+    Char(U's');
+    form->CancelCapture();  // what the toolkit does when the box takes the input
+    EXPECT_EQ(Messages().size(), static_cast<std::size_t>(press));
+  }
+}
+
+// A Space whose release went elsewhere counts as released: a marker left on would mark every
+// sample from then on. The same holds for a press of the marker itself.
+TEST_F(HotKeyTest, LostReleaseTurnsTheLogMarkerOff) {
+  const struct {
+    const char* name;
+    std::function<void()> press;
+    plat::TGradient rest;
+  } cases[] = {
+      {"space", [this] { Char(U' '); }, plat::TGradient::Linear(0xFF041C51, 0xFF484F6E)},
+      {"mouse",
+       [this] {
+         const plat::TRectF r = form->Marker_rect->AbsoluteRect();  // its margin beside the log
+         form->MouseDown(plat::TMouseButton::mbLeft, 0, r.Left + 4, r.Bottom - 4);
+       },
+       plat::TGradient::Linear(0xFF282727, 0xFF444343)},
+  };
+  form->MTabControl->SetTabIndex(0);  // the marker's page
+  for (const auto& c : cases) {
+    c.press();
+    ASSERT_TRUE(form->Log->MarkerPressed) << c.name;
+    form->CancelCapture();
+    EXPECT_FALSE(form->Log->MarkerPressed) << c.name;
+    EXPECT_EQ(marker->Fill().Gradient(), c.rest) << c.name;
+  }
 }
 
 TEST_F(HotKeyTest, RResetsTheConverterThenReads) {
