@@ -102,7 +102,8 @@ void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
   }
   if (starting) {
     // A settings write or a firmware transfer owns the link: the start word would cut into it.
-    if (Link->Busy()) {
+    // A transfer counts from its start, before its thread has claimed the link.
+    if (Link->Busy() || FirmwareUpdateRuns()) {
       plat::ShowMessage(std::string(TRXTX::kBusyText));
       return;
     }

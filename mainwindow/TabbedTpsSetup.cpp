@@ -53,6 +53,11 @@ bool TTabbedForm::ReadyForCommand() {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
+  // A transfer counts from its start, before its thread has claimed the link.
+  if (FirmwareUpdateRuns()) {
+    plat::ShowMessage(std::string(TRXTX::kBusyText));
+    return false;
+  }
   if (StreamingRuns()) StartStop_rectClick(StartStop_rect);
   return true;
 }
