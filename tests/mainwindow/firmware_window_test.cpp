@@ -134,6 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
         OtherOperation{"reset", [](TTabbedForm& f) { f.TabReset_aniFinish(f.TabReset_ani); }}),
     [](const ::testing::TestParamInfo<OtherOperation>& i) { return std::string(i.param.name); });
 
+TEST_F(FirmwareWindow, WhileACalibrationCountsDownTheTransferIsRefused) {
+  form->Calibrate_btnClick(form->Calibrate_btn);
+  ASSERT_TRUE(form->TimerCalibration->Enabled());
+  converter->ClearRecord();
+  form->StartFirmwareUpdate(image);
+  RunUntil([this] { return !form->FirmwareUpdateRuns(); });
+  EXPECT_EQ(Messages(), std::vector<std::string>{kBusy});
+  EXPECT_TRUE(converter->FirmwareBlocks().empty());
+  RunUntil([this] { return !form->TimerCalibration->Enabled(); });
+}
+
 TEST_F(FirmwareWindow, WhileStreamingRunsTheTransferIsRefusedWithNothingSent) {
   form->Start_img->SetVisible(false);
   form->Stop_img->SetVisible(true);
