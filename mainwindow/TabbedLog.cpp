@@ -102,8 +102,9 @@ void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
   }
   if (starting) {
     // A settings write or a firmware transfer owns the link: the start word would cut into it.
-    // A transfer counts from its start, before its thread has claimed the link.
-    if (Link->Busy() || FirmwareUpdateRuns()) {
+    // A transfer counts from its start, before its thread has claimed the link. A calibration
+    // counting down reads the settings at its end, which a running stream would refuse.
+    if (Link->Busy() || FirmwareUpdateRuns() || TimerCalibration->Enabled()) {
       plat::ShowMessage(std::string(TRXTX::kBusyText));
       return;
     }

@@ -53,8 +53,9 @@ bool TTabbedForm::ReadyForCommand() {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
-  // A transfer counts from its start, before its thread has claimed the link.
-  if (FirmwareUpdateRuns()) {
+  // A transfer counts from its start, before its thread has claimed the link; a calibration
+  // keeps the converter at work until its countdown ends.
+  if (FirmwareUpdateRuns() || TimerCalibration->Enabled()) {
     plat::ShowMessage(std::string(TRXTX::kBusyText));
     return false;
   }

@@ -224,6 +224,34 @@ TEST_F(TpsSetupTest, CommandsStopStreamingBeforeTheyAreSent) {
   }
 }
 
+// The hot keys reach streaming and the reset whatever is disabled, and the setup view keeps the
+// reference switch: none of them may cut into a calibration, whose countdown ends with a read.
+TEST_F(TpsSetupTest, StreamingAndCommandsRefuseWhileACalibrationCountsDown) {
+  Connect();
+  OpenView();
+  Tap(form->Calibrate_btn);
+  rt.Loop().RunFor(1000);
+  ASSERT_TRUE(form->TimerCalibration->Enabled());
+  const std::pair<const char*, std::function<void()>> others[] = {
+      {"streaming", [this] { form->StartStop_rectClick(form->StartStop_rect); }},
+      {"reset", [this] { form->TabReset_aniFinish(form->TabReset_ani); }},
+      {"reference",
+       [this] {
+         form->RefSwitch->SetIsChecked(true);
+         form->RefSwitchClick(form->RefSwitch);
+       }},
+  };
+  for (const auto& [name, run] : others) {
+    rt.Headless().ClearMessages();
+    run();
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kBusyText)}) << name;
+  }
+  EXPECT_FALSE(form->RefSwitch->IsChecked());
+  RunUntil([this] { return !form->TimerCalibration->Enabled(); });
+  RunUntil([this] { return !form->DashReadTab_ani->Running(); });
+  EXPECT_EQ(Words(), (std::vector<std::string>{"fiusfiuz", "fiusfiur"}));
+}
+
 // The kick-down switch marks its cell of the curve at the curve's value, and clears it when off.
 TEST_F(TpsSetupTest, KickDownSwitchMarksItsCurveCell) {
   auto& t = *form->Table;
