@@ -9,6 +9,7 @@
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
@@ -59,7 +60,12 @@ bool TTabbedForm::ReadyForCommand() {
     plat::ShowMessage(std::string(TRXTX::kBusyText));
     return false;
   }
-  if (StreamingRuns()) StartStop_rectClick(StartStop_rect);
+  if (StreamingRuns()) {
+    StartStop_rectClick(StartStop_rect);
+    // The log's thread may still wait in a read of the socket; a settings read after the command
+    // would be refused, or lose bytes to it. Its wait is bounded and serves the loop.
+    if (Log) Log->EndThread();
+  }
   return true;
 }
 

@@ -220,8 +220,34 @@ TEST_F(TpsSetupTest, CommandsStopStreamingBeforeTheyAreSent) {
              !form->Log->ThreadAlive();
     });
     rt.Loop().RunFor(1000);
+    const std::vector<std::string> shown = Messages();
+    const std::vector<std::string> expected =
+        std::string(c.name) == "reference"
+            ? std::vector<
+                  std::
+                      string>{"Подождите 5 ceк. затем нажмите OK \n Wait 5 sec.  and then press OK"}
+            : std::vector<std::string>{};
+    EXPECT_EQ(shown, expected) << c.name;
     rt.Headless().ClearMessages();
   }
+}
+
+// The converter falls silent mid-stream, so the log's thread waits in a read when the reset
+// stops the stream: the reset's read waits for it instead of being refused.
+TEST_F(TpsSetupTest, ResetWhileTheStreamStallsReadsAfterTheLogEnds) {
+  Connect();
+  emu::Faults f;
+  f.silentFrom = 40;
+  converter->SetFaults(f);
+  form->StartStop_rectClick(form->StartStop_rect);
+  RunUntil([this] { return form->Log->Channels().Size(0) > 20; });
+  rt.Loop().RunFor(300);  // past the last frame: the thread waits for the next
+  converter->ClearRecord();
+  form->TabReset_aniFinish(form->TabReset_ani);
+  RunUntil([this] { return !CommandsOf("fiusfiur").empty(); });
+  rt.Loop().RunFor(1000);
+  EXPECT_EQ(Words(), (std::vector<std::string>{"fius", "fiuk", "fiusfiur"}));
+  EXPECT_TRUE(Messages().empty());
 }
 
 // The hot keys reach streaming and the reset whatever is disabled, and the setup view keeps the
