@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mainwindow/Language.h"
 
@@ -20,6 +23,21 @@ class TpsSetupTest : public SettingsTest {
     RunUntil([this] { return !form->Throttle_ani->Running(); });
   }
   std::vector<std::string> Words() { return converter->Words(); }
+  using Command = std::pair<const char*, std::function<void()>>;
+  // Runs each command on its own: each shows `text` and nothing else.
+  void ExpectEachOnlyShows(const std::vector<Command>& commands, std::string_view text) {
+    for (const auto& [name, run] : commands) {
+      rt.Headless().ClearMessages();
+      run();
+      rt.Loop().RunFor(100);
+      EXPECT_EQ(Messages(), std::vector<std::string>{std::string(text)}) << name;
+    }
+  }
+  // The switch as a tap leaves it: turned on, then its handler.
+  void FlipReference() {
+    form->RefSwitch->SetIsChecked(true);
+    form->RefSwitchClick(form->RefSwitch);
+  }
 };
 
 TEST_F(TpsSetupTest, ThrottleTapOpensTheViewUnlessStreaming) {
@@ -144,23 +162,15 @@ TEST_F(TpsSetupTest, ResetSendsTheWordThenReads) {
 }
 
 TEST_F(TpsSetupTest, CommandsRefuseWithoutAConverter) {
-  const std::pair<const char*, std::function<void()>> commands[] = {
-      {"calibration", [this] { form->Calibrate_btnClick(nullptr); }},
-      {"reset", [this] { form->TabReset_aniFinish(nullptr); }},
-      {"read", [this] { form->ReadTab_aniFinish(form->ReadTab_ani); }},
-      {"write", [this] { form->ReadTab_aniFinish(form->WriteTab_ani); }},
-      {"reference",
-       [this] {
-         form->RefSwitch->SetIsChecked(true);
-         form->RefSwitchClick(form->RefSwitch);
-       }},
-  };
-  for (const auto& [name, run] : commands) {
-    rt.Headless().ClearMessages();
-    run();
-    rt.Loop().RunFor(100);
-    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kNotConnectedText)}) << name;
-  }
+  ExpectEachOnlyShows(
+      {
+          {"calibration", [this] { form->Calibrate_btnClick(nullptr); }},
+          {"reset", [this] { form->TabReset_aniFinish(nullptr); }},
+          {"read", [this] { form->ReadTab_aniFinish(form->ReadTab_ani); }},
+          {"write", [this] { form->ReadTab_aniFinish(form->WriteTab_ani); }},
+          {"reference", [this] { FlipReference(); }},
+      },
+      TRXTX::kNotConnectedText);
   EXPECT_FALSE(form->TimerCalibration->Enabled());
   EXPECT_TRUE(converter->Commands().empty());
 }
@@ -191,12 +201,7 @@ TEST_F(TpsSetupTest, CommandsStopStreamingBeforeTheyAreSent) {
   } cases[] = {
       {"calibration", [this] { form->Calibrate_btnClick(form->Calibrate_btn); }, "fiusfiug"},
       {"reset", [this] { form->TabReset_aniFinish(form->TabReset_ani); }, "fiuk"},
-      {"reference",
-       [this] {
-         form->RefSwitch->SetIsChecked(true);
-         form->RefSwitchClick(form->RefSwitch);
-       },
-       "fiusfiuk"},
+      {"reference", [this] { FlipReference(); }, "fiusfiuk"},
   };
   for (const auto& c : cases) {
     if (!form->Link || form->Link->Connected.load() == 0) Connect();
@@ -258,20 +263,13 @@ TEST_F(TpsSetupTest, StreamingAndCommandsRefuseWhileACalibrationCountsDown) {
   Tap(form->Calibrate_btn);
   rt.Loop().RunFor(1000);
   ASSERT_TRUE(form->TimerCalibration->Enabled());
-  const std::pair<const char*, std::function<void()>> others[] = {
-      {"streaming", [this] { form->StartStop_rectClick(form->StartStop_rect); }},
-      {"reset", [this] { form->TabReset_aniFinish(form->TabReset_ani); }},
-      {"reference",
-       [this] {
-         form->RefSwitch->SetIsChecked(true);
-         form->RefSwitchClick(form->RefSwitch);
-       }},
-  };
-  for (const auto& [name, run] : others) {
-    rt.Headless().ClearMessages();
-    run();
-    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kBusyText)}) << name;
-  }
+  ExpectEachOnlyShows(
+      {
+          {"streaming", [this] { form->StartStop_rectClick(form->StartStop_rect); }},
+          {"reset", [this] { form->TabReset_aniFinish(form->TabReset_ani); }},
+          {"reference", [this] { FlipReference(); }},
+      },
+      TRXTX::kBusyText);
   EXPECT_FALSE(form->RefSwitch->IsChecked());
   RunUntil([this] { return !form->TimerCalibration->Enabled(); });
   RunUntil([this] { return !form->DashReadTab_ani->Running(); });
