@@ -59,10 +59,17 @@ TEST_F(HotKeyTest, UpStopsAtTheBoxsMaximum) {
   EXPECT_EQ(box->Value(), 255);
 }
 
-TEST_F(HotKeyTest, EnterStartsTheApplyAnimation) {
-  auto* ani = dynamic_cast<plat::TAnimation*>(form->FindByName("DashApplyToTable_ani"));
+// Enter plays the apply button's animation, whose end applies the correction to the window.
+TEST_F(HotKeyTest, EnterAppliesTheCorrectionAfterTheButtonsAnimation) {
+  form->RadioButton1->SetIsChecked(true);  // the output target
+  form->TrackBarMafNach->SetValue(10);
+  form->TrackBarMafKon->SetValue(12);
+  box->SetValue(5);
   Key(plat::vk::Return);
-  EXPECT_TRUE(ani->Running());
+  EXPECT_TRUE(form->DashApplyToTable_ani->Running());
+  RunUntil([this] { return !form->DashApplyToTable_ani->Running(); });
+  EXPECT_GT(form->Table->Learned[11], 0);
+  EXPECT_EQ(box->Value(), 0);
 }
 
 TEST_F(HotKeyTest, SpaceHoldsTheLogMarkerUntilItsRelease) {
@@ -227,7 +234,7 @@ TEST_F(HotKeyTest, IAndONudgeTheirTableByTheTruncatedCorrection) {
       {U'o', 7.5, corr::kEctFirst, 7},
       {U'O', -0.5, corr::kEctFirst, 0},
   };
-  form->RadioButton2->SetIsChecked(true);  // the offset target takes fractions
+  // The offset target takes fractions; it starts checked, so its change handler runs here.
   form->RadioButton1Change(form->RadioButton2);
   for (const auto& c : cases) {
     form->Table->IatCursor = 0;
