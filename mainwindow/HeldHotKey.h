@@ -13,6 +13,8 @@ class THeldHotKey {
   void Release(char32_t key) {
     if (held_ == key) held_ = 0;
   }
+  // The release will not come (the input went elsewhere): the next press is a new one.
+  void Forget() { held_ = 0; }
 
  private:
   char32_t held_ = 0;

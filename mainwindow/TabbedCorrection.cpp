@@ -430,18 +430,20 @@ void TTabbedForm::ComboBoxAutoCorrTypeChange(plat::TComponent* /*sender*/) {
 
 // ---- log marker ------------------------------------------------------------------------------
 
+void TTabbedForm::SetLogMarker(bool pressed, const plat::TGradient& fill) {
+  Marker_rect->Fill().SetGradient(fill);
+  if (Log) Log->MarkerPressed = pressed;
+  Marker_rect->Repaint();
+}
+
 void TTabbedForm::Marker_rectMouseDown(plat::TComponent* /*sender*/, plat::TMouseButton,
                                        plat::TShiftState, float, float) {
-  Marker_rect->Fill().SetGradient(plat::TGradient::Linear(kMarkerDownFrom, kMarkerDownTo));
-  if (Log) Log->MarkerPressed = true;
-  Marker_rect->Repaint();
+  SetLogMarker(true, plat::TGradient::Linear(kMarkerDownFrom, kMarkerDownTo));
 }
 
 void TTabbedForm::Marker_rectMouseUp(plat::TComponent* /*sender*/, plat::TMouseButton,
                                      plat::TShiftState, float, float) {
-  Marker_rect->Fill().SetGradient(plat::TGradient::Linear(kMarkerUpFrom, kMarkerUpTo));
-  if (Log) Log->MarkerPressed = false;
-  Marker_rect->Repaint();
+  SetLogMarker(false, plat::TGradient::Linear(kMarkerUpFrom, kMarkerUpTo));
 }
 
 // ---- messages 7 and 8 ------------------------------------------------------------------------

@@ -63,7 +63,10 @@ void TTabbedForm::StartFirmwareUpdate(const std::string& fileName) {
   host.EnableControls = [this](bool on) { EnableControls(on); };
   host.ShowBusy = [this](bool on) { ShowBusy(on); };
   host.ShowProgress = [this](const std::string& text) { BtTime_lbl->SetText(text); };
-  host.OtherOperationRuns = [this] { return StreamingRuns() || (Table && Table->WriteRunning()); };
+  // A calibration counting down is the converter at work too; its read follows.
+  host.OtherOperationRuns = [this] {
+    return StreamingRuns() || (Table && Table->WriteRunning()) || TimerCalibration->Enabled();
+  };
   auto run = std::make_shared<TFirmwareRun>();
   auto* thread = new UpdateThread(std::move(host), fileName, run);
   try {

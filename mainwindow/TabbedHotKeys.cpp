@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr plat::TAlphaColor kMarkerOnFrom = 0xFFFFFFFF;
-constexpr plat::TAlphaColor kMarkerOnTo = 0xFFFF0000;
+// Releasing Space rests the log marker in the bar's blue, not in the grey of a mouse release.
 constexpr plat::TAlphaColor kMarkerOffFrom = 0xFF041C51;
 constexpr plat::TAlphaColor kMarkerOffTo = 0xFF484F6E;
 // Characters past this one are no hot key.
@@ -19,27 +18,6 @@ char32_t Lower(char32_t c) {
   return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
 }
 
-template <class T>
-T* Find(const TTabbedForm& f, const char* name) {
-  return dynamic_cast<T*>(f.FindByName(name));
-}
-
-void SetCorrection(const TTabbedForm& f, double value) {
-  if (auto* box = Find<plat::TCustomNumberBox>(f, "Corr_numbox")) box->SetValue(value);
-}
-
-double Correction(const TTabbedForm& f) {
-  auto* box = Find<plat::TCustomNumberBox>(f, "Corr_numbox");
-  return box ? box->Value() : 0;
-}
-
-void SetMarker(const TTabbedForm& f, TOrlekLog* log, bool on) {
-  if (auto* marker = Find<plat::TShape>(f, "Marker_rect"))
-    marker->Fill().SetGradient(on ? plat::TGradient::Linear(kMarkerOnFrom, kMarkerOnTo)
-                                  : plat::TGradient::Linear(kMarkerOffFrom, kMarkerOffTo));
-  if (log) log->MarkerPressed = on;
-}
-
 }  // namespace
 
 void TTabbedForm::FormKeyDown(plat::TComponent* /*sender*/, std::uint16_t& key, char32_t& keyChar,
@@ -47,13 +25,13 @@ void TTabbedForm::FormKeyDown(plat::TComponent* /*sender*/, std::uint16_t& key, 
   if (key != 0) {
     switch (key) {
       case plat::vk::Return:
-        if (auto* ani = Find<plat::TAnimation>(*this, "DashApplyToTable_ani")) ani->Start();
+        DashApplyToTable_ani->Start();
         break;
       case plat::vk::Up:
-        SetCorrection(*this, Correction(*this) + 1);
+        Corr_numbox->SetValue(Corr_numbox->Value() + 1);
         break;
       case plat::vk::Down:
-        SetCorrection(*this, Correction(*this) - 1);
+        Corr_numbox->SetValue(Corr_numbox->Value() - 1);
         break;
       default:
         return;
@@ -72,16 +50,17 @@ void TTabbedForm::HotKeyChar(char32_t c) {
   }
   switch (c) {
     case U' ':
-      SetMarker(*this, Log, true);
+      spaceHeld_ = true;
+      Marker_rectMouseDown(Marker_rect, plat::TMouseButton::mbLeft, {}, 0, 0);
       break;
     case U's':
       StartStop_rectClick(StartStop_rect);
       break;
     case U'a':
-      DashAutoRectClick(FindByName("DashAutoRect"));
+      DashAutoRectClick(DashAutoRect);
       break;
     case U'q':
-      SetCorrection(*this, 0);
+      Corr_numbox->SetValue(0);
       break;
     case U'w':
       ClearTrainedInWindow_sbtnClick(FindByName("ClearTrainedInWindow_sbtn"));
@@ -92,14 +71,15 @@ void TTabbedForm::HotKeyChar(char32_t c) {
     case U'i':
     case U'o': {
       if (!Table) break;
-      Table->NudgeCorrection(static_cast<std::int32_t>(std::trunc(Correction(*this))), c == U'o');
-      SetCorrection(*this, 0);
-      if (Log) Log->CorrValue = static_cast<std::int32_t>(std::trunc(Correction(*this)));
+      Table->NudgeCorrection(static_cast<std::int32_t>(std::trunc(Corr_numbox->Value())),
+                             c == U'o');
+      Corr_numbox->SetValue(0);
+      if (Log) Log->CorrValue = static_cast<std::int32_t>(std::trunc(Corr_numbox->Value()));
       Table->SendLive();
       break;
     }
     case U'r':
-      TabReset_aniFinish(FindByName("TabReset_ani"));
+      TabReset_aniFinish(TabReset_ani);
       break;
     default:
       break;
@@ -109,5 +89,21 @@ void TTabbedForm::HotKeyChar(char32_t c) {
 void TTabbedForm::FormKeyUp(plat::TComponent* /*sender*/, std::uint16_t& /*key*/, char32_t& keyChar,
                             plat::TShiftState /*shift*/) {
   heldHotKey_.Release(Lower(keyChar));
-  if (keyChar == U' ') SetMarker(*this, Log, false);
+  if (keyChar == U' ') {
+    spaceHeld_ = false;
+    SetLogMarker(false, plat::TGradient::Linear(kMarkerOffFrom, kMarkerOffTo));
+  }
+}
+
+void TTabbedForm::CancelCapture() {
+  plat::TControl* pressed = Captured();
+  plat::TForm::CancelCapture();
+  heldHotKey_.Forget();
+  // A marker left on would mark every sample the log records from here on.
+  if (spaceHeld_) {
+    spaceHeld_ = false;
+    SetLogMarker(false, plat::TGradient::Linear(kMarkerOffFrom, kMarkerOffTo));
+  } else if (pressed && (pressed == Marker_rect || pressed->Name() == "RoundRect12")) {
+    Marker_rectMouseUp(pressed, plat::TMouseButton::mbLeft, {}, 0, 0);
+  }
 }

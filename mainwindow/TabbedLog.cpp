@@ -101,6 +101,13 @@ void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
     return;
   }
   if (starting) {
+    // A settings write or a firmware transfer owns the link: the start word would cut into it.
+    // A transfer counts from its start, before its thread has claimed the link. A calibration
+    // counting down reads the settings at its end, which a running stream would refuse.
+    if (Link->Busy() || FirmwareUpdateRuns() || TimerCalibration->Enabled()) {
+      plat::ShowMessage(std::string(TRXTX::kBusyText));
+      return;
+    }
     BTMethod->LogRunning = true;
     Start_img->SetVisible(false);
     Stop_img->SetVisible(true);

@@ -55,6 +55,7 @@ void TTabbedForm::RegisterSettingsHandlers() {
   h.Add("RefSwitchClick", this, &TTabbedForm::RefSwitchClick);
   h.Add("Angle_SpinBoxChange", this, &TTabbedForm::Angle_SpinBoxChange);
   h.Add("SmoothTps_nbChange", this, &TTabbedForm::SmoothTps_nbChange);
+  h.Add("KickDown_switchClick", this, &TTabbedForm::KickDown_switchClick);
   h.Add("ButtontstClick", this, &TTabbedForm::ButtontstClick);
   h.Add("ButtonStorageManagementClick", this, &TTabbedForm::ButtonStorageManagementClick);
 }
@@ -104,6 +105,7 @@ void TTabbedForm::BindSettingsControls() {
   Bind(Label8, "Label8");
   Bind(Label9, "Label9");
   Bind(Angle_SpinBox, "Angle_SpinBox");
+  Bind(KickDown_switch, "KickDown_switch");
   Bind(SmoothTps_nb, "SmoothTps_nb");
 }
 

@@ -179,6 +179,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TRoundRect* BtAniRect = nullptr;
 
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file
+  // The input went to another window or a modal box: held hot keys and a held log marker count
+  // as released, since their releases will not come here.
+  void CancelCapture() override;
   void OxBase_rectClick(plat::TComponent* sender);
   void Ox_aniFinish(plat::TComponent* sender);
   void OS_Setup_aniFinish(plat::TComponent* sender);
@@ -393,6 +396,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void ShowRefInputMode(bool checked);
   void Angle_SpinBoxChange(plat::TComponent* sender);
   void SmoothTps_nbChange(plat::TComponent* sender);
+  void KickDown_switchClick(plat::TComponent* sender);
   void ButtontstClick(plat::TComponent* sender);
   void ButtonStorageManagementClick(plat::TComponent* sender);
 
@@ -446,6 +450,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TLabel* Label8 = nullptr;
   plat::TLabel* Label9 = nullptr;
   plat::TSpinBox* Angle_SpinBox = nullptr;
+  plat::TSwitch* KickDown_switch = nullptr;
 
   // ---- look: the current page on the bottom bar, the press pulse, no empty bands
   void BindLookControls();
@@ -467,6 +472,8 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   std::int32_t lastO2Dial_ = 0;
   // S, A or R: pressed once per press, not per repeat.
   THeldHotKey heldHotKey_;
+  // Space holds the log marker on.
+  bool spaceHeld_ = false;
   bool startupFinished_ = false;
   std::unique_ptr<TTabGrid> o2GridOwner_;
   // ---- firmware transfer
@@ -485,6 +492,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void SelectEditTarget(std::int32_t target, const char* label);
   // The correction value and the window as the handlers pass them on.
   std::int32_t CorrValue() const;
+  // The log marker: the fill of Marker_rect and the log's flag. A press always shows white to
+  // red; a mouse release and a Space release each have their own resting colours.
+  void SetLogMarker(bool pressed, const plat::TGradient& fill);
   std::int32_t WindowFirst() const;
   std::int32_t WindowLast() const;
   // The dial's last seen value.

@@ -9,6 +9,7 @@
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/Log_IAT_ECT_CORR.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
@@ -53,7 +54,18 @@ bool TTabbedForm::ReadyForCommand() {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
     return false;
   }
-  if (StreamingRuns()) StartStop_rectClick(StartStop_rect);
+  // A transfer counts from its start, before its thread has claimed the link; a calibration
+  // keeps the converter at work until its countdown ends.
+  if (FirmwareUpdateRuns() || TimerCalibration->Enabled()) {
+    plat::ShowMessage(std::string(TRXTX::kBusyText));
+    return false;
+  }
+  if (StreamingRuns()) {
+    StartStop_rectClick(StartStop_rect);
+    // The log's thread may still wait in a read of the socket; a settings read after the command
+    // would be refused, or lose bytes to it. Its wait is bounded and serves the loop.
+    if (Log) Log->EndThread();
+  }
   return true;
 }
 
@@ -243,6 +255,18 @@ void TTabbedForm::SmoothTps_nbChange(plat::TComponent* /*sender*/) {
   Throttle_img->SetRotationAngle(static_cast<float>(2 * v));
   TPSAngle_numbox->SetRotationAngle(0);
   TPSAngle_numbox->SetValue(v / 2);
+}
+
+// The kick-down switch marks its curve cell as learned and edited at the curve's own value; off
+// clears both marks. The cell comes from the state file.
+void TTabbedForm::KickDown_switchClick(plat::TComponent* /*sender*/) {
+  if (!Table) return;
+  const std::size_t i = KickDownCell;
+  if (i >= Table->Learned.size() || i >= Table->EditMarks.size() || i >= Table->CorrTable.size())
+    return;
+  const std::int32_t value = KickDown_switch->IsChecked() ? Table->CorrTable[i] : 0;
+  Table->Learned[i] = value;
+  Table->EditMarks[i] = value;
 }
 
 void TTabbedForm::ButtontstClick(plat::TComponent* /*sender*/) {}

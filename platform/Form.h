@@ -90,8 +90,9 @@ class TForm : public TFmxObject {
   void KeyUp(std::uint16_t key, char32_t keyChar, TShiftState shift);
   TControl* Captured() const { return captured_; }
   // The press ends without a release (the window lost the input to another window or a modal
-  // box): nothing gets the release that may come later.
-  void CancelCapture() { captured_ = nullptr; }
+  // box): nothing gets the release that may come later. A form that keeps keys as held
+  // overrides it to let them go too.
+  virtual void CancelCapture() { captured_ = nullptr; }
   TControl* Focused() const { return focused_; }
   void SetFocused(TControl* c);
   // Test and tool helper: press and release the left button in the middle of the control.

@@ -15,9 +15,11 @@
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
+#include "datalog/File.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "emulator/BluetoothPeer.h"
 #include "emulator/Converter.h"
+#include "mainwindow/TabbedFiles.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Runtime.h"
 
@@ -108,6 +110,24 @@ class WindowTest : public ::testing::Test {
   std::filesystem::path previousFolder_;
   std::filesystem::path workFolder_;
   std::unique_ptr<plat::bt::ScopedBackendOverride> backend_;
+};
+
+// The window shown with the file browser the program creates beside it.
+class BrowserWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    browser = std::make_unique<TFile_frm>(nullptr, &MainWindowFileHost());
+    File_frm = browser.get();
+    Show();
+  }
+  void TearDown() override {
+    File_frm = nullptr;
+    browser.reset();
+    WindowTest::TearDown();
+  }
+
+  std::unique_ptr<TFile_frm> browser;
 };
 
 }  // namespace mwtest

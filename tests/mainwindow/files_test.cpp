@@ -18,19 +18,11 @@
 
 namespace {
 
-class FilesTest : public mwtest::WindowTest {
+class FilesTest : public mwtest::BrowserWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    browser = std::make_unique<TFile_frm>(nullptr, &MainWindowFileHost());
-    File_frm = browser.get();
-    Show();
+    BrowserWindowTest::SetUp();
     form->LastFolder = dir.Path();
-  }
-  void TearDown() override {
-    File_frm = nullptr;
-    browser.reset();
-    WindowTest::TearDown();
   }
   // Clicks the button and lets its animation end.
   void Press(plat::TControl* button) {
@@ -47,7 +39,6 @@ class FilesTest : public mwtest::WindowTest {
   }
 
   TempFolder dir;
-  std::unique_ptr<TFile_frm> browser;
 };
 
 plat::TControl* Control(TTabbedForm& f, const std::string& name) {

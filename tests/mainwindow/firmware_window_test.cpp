@@ -102,6 +102,48 @@ TEST_F(FirmwareWindow, ASecondTransferWhileOneRunsIsRefused) {
   EXPECT_EQ(converter->FirmwareBlocks().size(), 2u);
 }
 
+// From the moment a transfer starts (before its thread has claimed the link), streaming and the
+// converter commands refuse, and the transfer goes through whole.
+struct OtherOperation {
+  const char* name;
+  void (*run)(TTabbedForm& f);
+};
+
+class FirmwareWindowOther : public FirmwareWindow,
+                            public ::testing::WithParamInterface<OtherOperation> {};
+
+TEST_P(FirmwareWindowOther, RefusesWhileATransferRuns) {
+  form->StartFirmwareUpdate(image);
+  GetParam().run(*form);
+  EXPECT_TRUE(form->Start_img->Visible());
+  RunUntil([this] { return !form->FirmwareUpdateRuns(); });
+  EXPECT_EQ(Messages(), (std::vector<std::string>{kBusy, kSuccess}));
+  EXPECT_EQ(converter->FirmwareBlocks().size(), 2u);
+  for (const std::string& w : converter->Words())
+    EXPECT_TRUE(w == "fiud" || w == "block" || w.empty()) << w;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, FirmwareWindowOther,
+    ::testing::Values(
+        OtherOperation{"streaming",
+                       [](TTabbedForm& f) { f.StartStop_rectClick(f.StartStop_rect); }},
+        OtherOperation{"calibration",
+                       [](TTabbedForm& f) { f.Calibrate_btnClick(f.Calibrate_btn); }},
+        OtherOperation{"reset", [](TTabbedForm& f) { f.TabReset_aniFinish(f.TabReset_ani); }}),
+    [](const ::testing::TestParamInfo<OtherOperation>& i) { return std::string(i.param.name); });
+
+TEST_F(FirmwareWindow, WhileACalibrationCountsDownTheTransferIsRefused) {
+  form->Calibrate_btnClick(form->Calibrate_btn);
+  ASSERT_TRUE(form->TimerCalibration->Enabled());
+  converter->ClearRecord();
+  form->StartFirmwareUpdate(image);
+  RunUntil([this] { return !form->FirmwareUpdateRuns(); });
+  EXPECT_EQ(Messages(), std::vector<std::string>{kBusy});
+  EXPECT_TRUE(converter->FirmwareBlocks().empty());
+  RunUntil([this] { return !form->TimerCalibration->Enabled(); });
+}
+
 TEST_F(FirmwareWindow, WhileStreamingRunsTheTransferIsRefusedWithNothingSent) {
   form->Start_img->SetVisible(false);
   form->Stop_img->SetVisible(true);

@@ -9,10 +9,11 @@
 
 namespace {
 
+using mwtest::BrowserWindowTest;
 using mwtest::WindowTest;
 
 // Each name of the caption tables is a text control of the main window and gets its text in
-// both languages. (The file browser's three captions belong to its own form.)
+// both languages.
 TEST_F(WindowTest, EveryCaptionOfTheTablesReachesItsControlInBothLanguages) {
   Show();
   for (std::uint8_t language : {1, 0}) {
@@ -63,6 +64,23 @@ TEST_F(WindowTest, TheLanguageSetsTheSoundFolderAndTheDefaultsText) {
   SetLanguage(0);
   EXPECT_EQ(form->SoundFolder, "Sound/Ru/");
   EXPECT_EQ(DefaultsText, "Значения по умолчанию");
+}
+
+// The file browser the program creates takes the window's language at each show.
+TEST_F(BrowserWindowTest, FileBrowserCaptionsFollowTheWindowsLanguage) {
+  for (std::uint8_t language : {1, 0, 1}) {
+    form->Language = language;
+    const TFileDialogCaptions want = FileDialogTexts(language);
+    for (bool save : {false, true}) {
+      if (save)
+        browser->ShowSave("tab");
+      else
+        browser->ShowOpen("tab");
+      EXPECT_EQ(browser->Text1->Text(), save ? want.SaveTitle : want.OpenTitle) << int(language);
+      EXPECT_EQ(browser->Cancel_btn->Text(), want.Cancel) << int(language);
+      browser->Hide();
+    }
+  }
 }
 
 TEST(FileDialogTexts, AnyLanguageButOneIsRussian) {

@@ -2,6 +2,7 @@
 // charts after a stop, and a run that goes on after its link was lost and found again.
 
 #include <algorithm>
+#include <functional>
 
 #include "datalog/LogThread.h"
 #include "tests/mainwindow/WindowFixture.h"
@@ -94,6 +95,33 @@ TEST_F(StreamingTest, SecondClickStopsAndPlotsTheRun) {
   EXPECT_TRUE(form->ReadTab_rect->Enabled());
   RunUntil([this] { return !form->Log->ThreadAlive(); }, 3000);
   EXPECT_TRUE(Messages().empty());
+}
+
+// A settings write (claimed or under way) or a firmware transfer holds the link: the start is
+// refused and nothing changes.
+TEST_F(StreamingTest, StartRefusesWhileAnotherExchangeHoldsTheLink) {
+  Connect();
+  const struct {
+    const char* name;
+    std::function<void()> hold, release;
+  } holders[] = {
+      {"claimed", [this] { form->Link->Claim(); }, [this] { form->Link->Unclaim(); }},
+      {"locked", [this] { form->Link->LockExchange(); }, [this] { form->Link->UnlockExchange(); }},
+  };
+  for (const auto& [name, hold, release] : holders) {
+    converter->ClearRecord();
+    rt.Headless().ClearMessages();
+    hold();
+    Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kBusyText)}) << name;
+    EXPECT_TRUE(form->Start_img->Visible()) << name;
+    EXPECT_FALSE(form->BTMethod->LogRunning) << name;
+    EXPECT_FALSE(form->Log->Recording) << name;
+    EXPECT_TRUE(form->ReadTab_rect->Enabled()) << name;
+    release();
+    rt.Loop().RunFor(1000);
+    EXPECT_TRUE(converter->Words().empty()) << name;
+  }
 }
 
 TEST_F(StreamingTest, ClickWithoutAConverterOnlySaysSo) {

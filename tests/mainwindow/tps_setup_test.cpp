@@ -2,7 +2,11 @@
 // calibration with its countdown, the reference switch, the angle offset, reset, their refusals,
 // and the zoom-mode buttons.
 
+#include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mainwindow/Language.h"
 
@@ -19,6 +23,21 @@ class TpsSetupTest : public SettingsTest {
     RunUntil([this] { return !form->Throttle_ani->Running(); });
   }
   std::vector<std::string> Words() { return converter->Words(); }
+  using Command = std::pair<const char*, std::function<void()>>;
+  // Runs each command on its own: each shows `text` and nothing else.
+  void ExpectEachOnlyShows(const std::vector<Command>& commands, std::string_view text) {
+    for (const auto& [name, run] : commands) {
+      rt.Headless().ClearMessages();
+      run();
+      rt.Loop().RunFor(100);
+      EXPECT_EQ(Messages(), std::vector<std::string>{std::string(text)}) << name;
+    }
+  }
+  // The switch as a tap leaves it: turned on, then its handler.
+  void FlipReference() {
+    form->RefSwitch->SetIsChecked(true);
+    form->RefSwitchClick(form->RefSwitch);
+  }
 };
 
 TEST_F(TpsSetupTest, ThrottleTapOpensTheViewUnlessStreaming) {
@@ -143,23 +162,15 @@ TEST_F(TpsSetupTest, ResetSendsTheWordThenReads) {
 }
 
 TEST_F(TpsSetupTest, CommandsRefuseWithoutAConverter) {
-  const std::pair<const char*, std::function<void()>> commands[] = {
-      {"calibration", [this] { form->Calibrate_btnClick(nullptr); }},
-      {"reset", [this] { form->TabReset_aniFinish(nullptr); }},
-      {"read", [this] { form->ReadTab_aniFinish(form->ReadTab_ani); }},
-      {"write", [this] { form->ReadTab_aniFinish(form->WriteTab_ani); }},
-      {"reference",
-       [this] {
-         form->RefSwitch->SetIsChecked(true);
-         form->RefSwitchClick(form->RefSwitch);
-       }},
-  };
-  for (const auto& [name, run] : commands) {
-    rt.Headless().ClearMessages();
-    run();
-    rt.Loop().RunFor(100);
-    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kNotConnectedText)}) << name;
-  }
+  ExpectEachOnlyShows(
+      {
+          {"calibration", [this] { form->Calibrate_btnClick(nullptr); }},
+          {"reset", [this] { form->TabReset_aniFinish(nullptr); }},
+          {"read", [this] { form->ReadTab_aniFinish(form->ReadTab_ani); }},
+          {"write", [this] { form->ReadTab_aniFinish(form->WriteTab_ani); }},
+          {"reference", [this] { FlipReference(); }},
+      },
+      TRXTX::kNotConnectedText);
   EXPECT_FALSE(form->TimerCalibration->Enabled());
   EXPECT_TRUE(converter->Commands().empty());
 }
@@ -178,6 +189,113 @@ TEST_F(TpsSetupTest, CommandsRefuseWhileAWriteHoldsTheLink) {
   EXPECT_TRUE(form->Calibrate_btn->Enabled());
   rt.Loop().RunFor(100);
   EXPECT_TRUE(converter->Commands().empty());
+}
+
+// Each command stops a running stream first: the converter hears the stop word before the
+// command, and the samples of the run stay in the log.
+TEST_F(TpsSetupTest, CommandsStopStreamingBeforeTheyAreSent) {
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    const char* word;
+  } cases[] = {
+      {"calibration", [this] { form->Calibrate_btnClick(form->Calibrate_btn); }, "fiusfiug"},
+      {"reset", [this] { form->TabReset_aniFinish(form->TabReset_ani); }, "fiuk"},
+      {"reference", [this] { FlipReference(); }, "fiusfiuk"},
+  };
+  for (const auto& c : cases) {
+    if (!form->Link || !form->Link->IsConnected()) Connect();
+    form->Closed_rb->SetIsChecked(true);
+    form->StartStop_rectClick(form->StartStop_rect);
+    RunUntil([this] { return form->Log->Channels().Size(0) > 50; });
+    converter->ClearRecord();
+    const std::size_t samples = form->Log->Channels().Size(0);
+    c.run();
+    RunUntil([&] { return !CommandsOf(c.word).empty(); });
+    const std::vector<std::string> words = Words();
+    ASSERT_GE(words.size(), 2u) << c.name;
+    EXPECT_EQ(words[0], "fius") << c.name;
+    EXPECT_EQ(words[1], c.word) << c.name;
+    EXPECT_TRUE(form->Start_img->Visible()) << c.name;
+    EXPECT_FALSE(form->Log->Recording) << c.name;
+    EXPECT_GE(form->Log->Channels().Size(0), samples) << c.name;
+    RunUntil([this] { return !form->TimerCalibration->Enabled(); });
+    RunUntil([this] {
+      return !form->DashReadTab_ani->Running() && !form->TabReset_ani->Running() &&
+             !form->Log->ThreadAlive();
+    });
+    rt.Loop().RunFor(1000);
+    const std::vector<std::string> shown = Messages();
+    const std::vector<std::string> expected =
+        std::string(c.name) == "reference"
+            ? std::vector<
+                  std::
+                      string>{"Подождите 5 ceк. затем нажмите OK \n Wait 5 sec.  and then press OK"}
+            : std::vector<std::string>{};
+    EXPECT_EQ(shown, expected) << c.name;
+    rt.Headless().ClearMessages();
+  }
+}
+
+// The converter falls silent mid-stream, so the log's thread waits in a read when the reset
+// stops the stream: the reset's read waits for it instead of being refused.
+TEST_F(TpsSetupTest, ResetWhileTheStreamStallsReadsAfterTheLogEnds) {
+  Connect();
+  emu::Faults f;
+  f.silentFrom = 40;
+  converter->SetFaults(f);
+  form->StartStop_rectClick(form->StartStop_rect);
+  RunUntil([this] { return form->Log->Channels().Size(0) > 20; });
+  rt.Loop().RunFor(300);  // past the last frame: the thread waits for the next
+  converter->ClearRecord();
+  form->TabReset_aniFinish(form->TabReset_ani);
+  RunUntil([this] { return !CommandsOf("fiusfiur").empty(); });
+  rt.Loop().RunFor(1000);
+  EXPECT_EQ(Words(), (std::vector<std::string>{"fius", "fiuk", "fiusfiur"}));
+  EXPECT_TRUE(Messages().empty());
+}
+
+// The hot keys reach streaming and the reset whatever is disabled, and the setup view keeps the
+// reference switch: none of them may cut into a calibration, whose countdown ends with a read.
+TEST_F(TpsSetupTest, StreamingAndCommandsRefuseWhileACalibrationCountsDown) {
+  Connect();
+  OpenView();
+  Tap(form->Calibrate_btn);
+  rt.Loop().RunFor(1000);
+  ASSERT_TRUE(form->TimerCalibration->Enabled());
+  ExpectEachOnlyShows(
+      {
+          {"streaming", [this] { form->StartStop_rectClick(form->StartStop_rect); }},
+          {"reset", [this] { form->TabReset_aniFinish(form->TabReset_ani); }},
+          {"reference", [this] { FlipReference(); }},
+      },
+      TRXTX::kBusyText);
+  EXPECT_FALSE(form->RefSwitch->IsChecked());
+  RunUntil([this] { return !form->TimerCalibration->Enabled(); });
+  RunUntil([this] { return !form->DashReadTab_ani->Running(); });
+  EXPECT_EQ(Words(), (std::vector<std::string>{"fiusfiuz", "fiusfiur"}));
+}
+
+// The kick-down switch marks its cell of the curve at the curve's value, and clears it when off.
+TEST_F(TpsSetupTest, KickDownSwitchMarksItsCurveCell) {
+  auto& t = *form->Table;
+  const std::uint8_t cells[] = {255, 17, 0};
+  form->TPS_Setup_layout->SetVisible(true);
+  form->KickDown_switch->SetVisible(true);
+  for (std::uint8_t cell : cells) {
+    form->KickDownCell = cell;
+    t.CorrTable[cell] = 123;
+    const std::size_t next = cell == 255 ? 254u : cell + 1u;
+    t.Learned[next] = 7;
+    Tap(form->KickDown_switch);  // on
+    ASSERT_TRUE(form->KickDown_switch->IsChecked());
+    EXPECT_EQ(t.Learned[cell], 123) << int(cell);
+    EXPECT_EQ(t.EditMarks[cell], 123) << int(cell);
+    EXPECT_EQ(t.Learned[next], 7) << int(cell);
+    Tap(form->KickDown_switch);  // off
+    EXPECT_EQ(t.Learned[cell], 0) << int(cell);
+    EXPECT_EQ(t.EditMarks[cell], 0) << int(cell);
+  }
 }
 
 TEST_F(TpsSetupTest, AngleOffsetGoesAsTenthsInOneByte) {

@@ -242,6 +242,18 @@ sleep 0.3
 shot                   # 11: both pressed
 
 
+# ---- hot keys: S starts and stops streaming from any page, Space holds the log marker
+tap $dashboard 1.2
+xdotool key --window "$win" s; sleep 1.5
+shot                   # 18: streaming started by S, live values on the dashboard
+xdotool key --window "$win" s; sleep 1.0
+shot                   # 19: S again: stopped
+tap $bluetooth
+xdotool keydown --window "$win" space; sleep 0.3
+shot                   # 20: Space held: the marker page is red
+xdotool keyup --window "$win" space; sleep 0.3
+shot                   # 21: Space let go: the marker rests in its blue
+
 # ---- table files through the file browser (the developer key F10 shows the table page)
 xdotool key --window "$win" F10; sleep 0.5
 shot                   # 09: the table page
