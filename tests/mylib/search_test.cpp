@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 #include "platform/Exception.h"
 #include "tests/mylib/LinkFixture.h"
+
+// The link's seam for tests that need a watchdog held at one point of its end.
+struct TBTMethodTestSeam {
+  static void OnWatchdogLeaving(TBTMethod& link, std::function<void()> hook) {
+    link.watchdogLeaving_ = std::move(hook);
+  }
+};
 
 namespace linktest {
 namespace {
@@ -24,6 +33,20 @@ std::string Attempt(int n) {
 std::string Trying(const std::string& address) {
   return "\nПокдлючаюсь к:\nTrying to connect to: \n" + address;
 }
+
+// Holds a thread until the test opens it.
+struct Gate {
+  std::atomic<bool> first{true}, held{false}, open{false};
+  void Open(plat::Clock& clock) {
+    open = true;
+    clock.Notify();
+  }
+  struct Opener {
+    std::shared_ptr<Gate> gate;
+    plat::Clock* clock;
+    ~Opener() { gate->Open(*clock); }
+  };
+};
 
 class Search : public LinkTest {
  protected:
@@ -228,21 +251,29 @@ TEST_F(Search, NewSearchAfterASuccessClosesTheSocketFirstAndKeepsCountingAttempt
 TEST_F(Search, StartJustAfterASuccessfulSearchEndedIsNotUndoneByTheOldWatchdog) {
   MakeDevices();
   link->DeviceAddress.store(kAddrB);
+  // The first watchdog to leave is held in the gap between letting its search go and its end.
+  auto gate = std::make_shared<Gate>();
+  plat::Clock* clock = &rt.GetClock();
+  TBTMethodTestSeam::OnWatchdogLeaving(*link, [gate, clock] {
+    if (!gate->first.exchange(false)) return;
+    gate->held = true;
+    clock->Notify();
+    clock->WaitUntil(plat::Clock::kForever, [gate] { return gate->open.load(); });
+  });
+  // Opens the gate however the test ends, so that the link can shut down.
+  const Gate::Opener opener{gate, clock};
   link->StartConnectTask();
-  // Many rounds: the start has to land while the old watchdog is on its way out.
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const plat::ITask connect = link->GetConnectTask();
-    const plat::ITask watchdog = link->GetWatchdogTask();
-    RunUntil([&] { return connect->BodyEnded(); });
-    while (link->SearchAlive() && !watchdog->BodyEnded()) std::this_thread::yield();
-    ASSERT_TRUE(link->IsConnected());
-    link->StartConnectTask();  // a new search, started the moment the old one let go
-    ASSERT_NE(link->GetWatchdogTask(), watchdog);
-    rt.GetClock().WaitUntil(plat::Clock::kForever, [&] { return watchdog->BodyEnded(); });
-    // The new search waits for its first report: it is alive, whatever the old watchdog did.
-    ASSERT_TRUE(link->SearchAlive());
-  }
+  const plat::ITask watchdog = link->GetWatchdogTask();
+  RunUntil([&] { return gate->held.load(); });
+  ASSERT_TRUE(link->IsConnected());
+  ASSERT_FALSE(link->SearchAlive());  // the old search has let go
+
+  link->StartConnectTask();  // a new search, started in that gap
+  ASSERT_NE(link->GetWatchdogTask(), watchdog);
+  gate->Open(*clock);
+  clock->WaitUntil(plat::Clock::kForever, [&] { return watchdog->BodyEnded(); });
+  // The new search waits for its first report: it is alive, whatever the old watchdog did.
+  EXPECT_TRUE(link->SearchAlive());
   RunUntilSearchEnds();
   EXPECT_TRUE(link->IsConnected());
 }

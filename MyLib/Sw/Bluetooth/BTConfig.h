@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -201,4 +202,9 @@ class TBTMethod : public plat::TComponent {
   mutable std::mutex searchMutex_;  // guards the task handles and the search state
   plat::ITask ConnectTask;
   plat::ITask WatchdogTask;
+
+  // Tests only: runs on a watchdog's thread once it has let its search go and before its last
+  // look at the search state, so that a test can start the next search in exactly that gap.
+  std::function<void()> watchdogLeaving_;
+  friend struct TBTMethodTestSeam;
 };
