@@ -32,7 +32,7 @@ TEST_F(WindowTest, FirstShowCreatesTheSharedObjectsInDeliveryOrder) {
 #endif
   EXPECT_EQ(form->BTMethod->ExpectedReplyLen.load(), 3);
   EXPECT_EQ(form->BTMethod->Broadcaster, form->Broadcaster);
-  EXPECT_EQ(form->Link->BTMethod, form->BTMethod);
+  EXPECT_EQ(form->Link->LinkObject(), form->BTMethod);
   EXPECT_EQ(form->Log->Link, form->Link);
 
   // The window comes up enabled, on the dashboard, in Russian, with the defaults of a missing

@@ -78,19 +78,19 @@ TEST_F(Search, RememberedDeviceIsTriedFirstAndReportedConnected) {
   RunUntilSearchEnds();
 
   EXPECT_TRUE(link->IsConnected());
-  EXPECT_EQ(link->LogText, Attempt(1) + Trying(kAddrB) + "\n DEVICE FOUND: Quorvant emulator " +
-                               kAddrB + kGoodLines +
-                               "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
+  EXPECT_EQ(link->GetLogText(), Attempt(1) + Trying(kAddrB) +
+                                    "\n DEVICE FOUND: Quorvant emulator " + kAddrB + kGoodLines +
+                                    "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
   const auto ids = journal.Ids();
   ASSERT_EQ(ids.size(), 9u);
   EXPECT_EQ(ids.back(), msgConnected);
   const auto texts = journal.Texts();
   EXPECT_EQ(texts[0], Attempt(1));
   EXPECT_EQ(texts[1], Attempt(1) + Trying(kAddrB));
-  EXPECT_EQ(texts.back(), link->LogText);
+  EXPECT_EQ(texts.back(), link->GetLogText());
   ExpectGrowingLog(texts);
   EXPECT_TRUE(silent.peers->empty());  // never tried
-  EXPECT_EQ(link->AttemptNo, 2);
+  EXPECT_EQ(link->GetAttemptNo(), 2);
   auto socket = link->Socket.load();
   ASSERT_TRUE(socket);
   EXPECT_TRUE(socket->Connected());
@@ -106,9 +106,9 @@ TEST_F(Search, SilentRememberedDeviceFallsBackToTheAutosearchInListOrder) {
 
   EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(link->DeviceAddress.load(), kAddrB);
-  EXPECT_EQ(link->LogText, Attempt(1) + Trying(kAddrA) + "\n DEVICE FOUND: Silent " + kAddrA +
-                               kSilentLines + kAutosearch + kSilentLines + kGoodLines +
-                               "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
+  EXPECT_EQ(link->GetLogText(), Attempt(1) + Trying(kAddrA) + "\n DEVICE FOUND: Silent " + kAddrA +
+                                    kSilentLines + kAutosearch + kSilentLines + kGoodLines +
+                                    "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
   EXPECT_EQ(Text(silent.converter->Received()), Repeat("fiusfiusfiuv", 2));
   EXPECT_EQ(journal.Ids().back(), msgConnected);
   ExpectGrowingLog(journal.Texts());
@@ -123,8 +123,8 @@ TEST_F(Search, AddressThatMatchesNoDeviceExactlyGoesStraightToTheAutosearch) {
     journal.Clear();
     link->StartConnectTask();
     RunUntilSearchEnds();
-    EXPECT_EQ(link->LogText, Attempt(1) + Trying(remembered) + kAutosearch + kGoodLines +
-                                 "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
+    EXPECT_EQ(link->GetLogText(), Attempt(1) + Trying(remembered) + kAutosearch + kGoodLines +
+                                      "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
     EXPECT_EQ(link->DeviceAddress.load(), kAddrB);
     link.reset();
   }
@@ -137,8 +137,8 @@ TEST_F(Search, ShortReplyConnectsWithoutTheSuccessLine) {
   RunUntilSearchEnds();
   EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(link->GetReceivedReplyLen(), 1);
-  EXPECT_TRUE(link->LogText.ends_with("\nQuorvant emulator" + kSppLine +
-                                      "\nОШИБКА/FALSE!\nПрошивка/Firmvare V:1.7"));
+  EXPECT_TRUE(link->GetLogText().ends_with("\nQuorvant emulator" + kSppLine +
+                                           "\nОШИБКА/FALSE!\nПрошивка/Firmvare V:1.7"));
   EXPECT_EQ(journal.Ids().back(), msgConnected);
 }
 
@@ -158,11 +158,11 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
     Make(backend);
     journal.Clear();
     rt.Headless().ClearMessages();
-    const int first = link->AttemptNo;
+    const int first = link->GetAttemptNo();
     const std::int64_t t0 = Now();
     link->StartConnectTask();
     RunUntil([this] { return journal.Count() >= 3 && !journal.Texts().empty(); });
-    RunUntil([&] { return link->AttemptNo > first + 1; });
+    RunUntil([&] { return link->GetAttemptNo() > first + 1; });
     const auto e = journal.Entries();
     ASSERT_GE(e.size(), 3u);
     EXPECT_EQ(e[0].text, Attempt(first));
@@ -184,7 +184,7 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
 TEST_F(Search, PassThatFindsNothingPausesTwoSecondsAndTheNextPassStartsAFreshLog) {
   MakeDevices(false);
   link->StartConnectTask();
-  RunUntil([this] { return link->AttemptNo >= 3; });
+  RunUntil([this] { return link->GetAttemptNo() >= 3; });
   RunUntil([this] { return journal.Count() >= 8; });
   const auto e = journal.Entries();
   // Pass 1: attempt, address, autosearch, device, service, mark, not found; then pass 2.

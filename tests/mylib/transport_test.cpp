@@ -157,15 +157,15 @@ TEST(LinkObject, StartsWithTheDocumentedValuesAndKeepsDuplicateIds) {
   auto* link = new TBTMethod(&form, &b, std::make_shared<fake::Backend>());
   EXPECT_EQ(link->Owner(), &form);
   EXPECT_EQ(link->DeviceAddress.load(), "UNKNOWN_ADDRESS");
-  EXPECT_EQ(link->AttemptNo, 1);
+  EXPECT_EQ(link->GetAttemptNo(), 1);
   EXPECT_FALSE(link->IsConnected());
   EXPECT_FALSE(link->LogRestartPending);
   EXPECT_FALSE(link->LogRunning);
   EXPECT_EQ(link->Socket.load(), nullptr);
-  EXPECT_EQ(link->PairedDevices, nullptr);
+  EXPECT_EQ(link->GetLastPairedDevices(), nullptr);
   EXPECT_TRUE(link->Bluetooth->Enabled());
   EXPECT_EQ(link->Broadcaster, &b);
-  EXPECT_TRUE(link->LogText.empty());
+  EXPECT_TRUE(link->GetLogText().empty());
   EXPECT_EQ(link->GetDeviceId(), 0);
   EXPECT_EQ(link->GetReceivedReplyLen(), 0);
   EXPECT_EQ(link->GetConnectTask(), nullptr);
