@@ -170,7 +170,7 @@ TEST(LinkObject, StartsWithTheDocumentedValuesAndKeepsDuplicateIds) {
   EXPECT_EQ(link->GetReceivedReplyLen(), 0);
   EXPECT_EQ(link->GetConnectTask(), nullptr);
   for (int id : {0, 3, 4, 4}) link->AddAcceptedId(id);
-  EXPECT_EQ(link->AcceptedIds, (std::vector<std::int32_t>{0, 3, 4, 4}));
+  EXPECT_EQ(link->GetAcceptedIds(), (std::vector<std::int32_t>{0, 3, 4, 4}));
   link->ReplyBuf[0] = 0x00;
   link->ReplyBuf[1] = 0x01;
   EXPECT_EQ(link->GetDeviceId(), 256);

@@ -75,8 +75,6 @@ class TBTMethod : public plat::TComponent {
   // Ends a running search first (see Shutdown).
   ~TBTMethod() override;
 
-  // Converter ids accepted from a full identify reply; filled once at start, before any search.
-  std::vector<std::int32_t> AcceptedIds;
   // The serial-port client socket. Other parts close it with `if (auto s = Socket.load())
   // s->Close();`, which also wakes a receive blocked on it.
   TGuarded<plat::bt::TBluetoothSocketPtr> Socket;
@@ -110,7 +108,9 @@ class TBTMethod : public plat::TComponent {
   // The reply had the expected length and names the current firmware.
   bool ReplyIsCurrentFirmware() const;
 
+  // Converter ids accepted from a full identify reply; filled once at start, before any search.
   void AddAcceptedId(std::int32_t id);
+  const std::vector<std::int32_t>& GetAcceptedIds() const { return AcceptedIds; }
   std::int32_t GetReceivedReplyLen() const;
   // Number of the next search pass; counts on across searches.
   std::int32_t GetAttemptNo() const { return AttemptNo.load(); }
@@ -194,6 +194,7 @@ class TBTMethod : public plat::TComponent {
   void SendWord(std::string_view word);
 
   // State of the connect code. The list of paired devices belongs to Bluetooth.
+  std::vector<std::int32_t> AcceptedIds;
   plat::bt::TBluetoothDeviceList* PairedDevices = nullptr;
   std::optional<plat::bt::TBluetoothServiceList> Services;
   std::string LogText;
