@@ -83,8 +83,8 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   // false). The parts go out as consecutive writes. Socket errors are thrown.
   bool SendLive(std::initializer_list<std::span<const std::uint8_t>> parts);
 
-  TOrlekBroadcaster* Broadcaster = nullptr;
-  TBTMethod* BTMethod = nullptr;
+  // The link object whose byte services the channel uses.
+  TBTMethod* LinkObject() const { return BTMethod; }
   // Busy flag of the log thread: false while it reads a frame.
   std::atomic<bool> LinkFree{true};
 
@@ -97,6 +97,9 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
 
  private:
   TBTMethod& Method();
+
+  TOrlekBroadcaster* Broadcaster = nullptr;
+  TBTMethod* BTMethod = nullptr;
   // The one place that sets the command gate.
   void SetConnected(bool on) { connected_ = on ? 1 : 0; }
 

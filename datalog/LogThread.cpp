@@ -15,7 +15,7 @@
 TLogThread::TLogThread(TOrlekLog* owner, std::int32_t param)
     : owner_(owner),
       link_(owner->Link),
-      bt_(owner->Link ? owner->Link->BTMethod : nullptr),
+      bt_(owner->Link ? owner->Link->LinkObject() : nullptr),
       param_(param) {}
 
 TLogThread::~TLogThread() = default;

@@ -124,7 +124,7 @@ bool TOrlekLog::SendStart() {
 void TOrlekLog::FailStart() {
   Recording = false;
   Stopped = true;
-  if (Link && Link->BTMethod) Link->BTMethod->LogRunning = false;
+  if (TBTMethod* bt = Link ? Link->LinkObject() : nullptr) bt->LogRunning = false;
   if (Broadcaster) {
     TOrlekMessage stopped(msgStreamStopped);
     Broadcaster->Broadcast(&stopped);
@@ -157,7 +157,7 @@ void TOrlekLog::StopLog() {
 // will.
 void TOrlekLog::SendStop() {
   if (!Link || !Link->IsConnected()) return;
-  if (Link->BTMethod && Link->BTMethod->LogRestartPending.load()) return;
+  if (const TBTMethod* bt = Link->LinkObject(); bt && bt->LogRestartPending.load()) return;
   // Another exchange holds the link only briefly; serve the loop so that one waiting for the UI
   // thread can end.
   plat::Runtime* rt = plat::Runtime::TryCurrent();
@@ -177,7 +177,8 @@ void TOrlekLog::SendStop() {
 // ---- live values --------------------------------------------------------------------------------
 
 void TOrlekLog::LogTimerTimer(plat::TComponent* /*sender*/) {
-  if (Link && Link->BTMethod && Link->BTMethod->LogRestartPending.load()) return;
+  if (const TBTMethod* bt = Link ? Link->LinkObject() : nullptr; bt && bt->LogRestartPending.load())
+    return;
   TLiveDataMessage live;
   bool have = false;
   channels_.Read([&](const TChannelData& d) {

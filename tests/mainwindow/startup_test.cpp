@@ -26,13 +26,13 @@ TEST_F(WindowTest, FirstShowCreatesTheSharedObjectsInDeliveryOrder) {
   const std::vector<TOrlekReceiver*> expected = {form.get(), form->Link, form->Log};
   EXPECT_EQ(form->Broadcaster->Receivers(), expected);
 #if QUORVANT_BUILD_VARIANT == 2
-  EXPECT_EQ(form->BTMethod->AcceptedIds, (std::vector<std::int32_t>{0, 3, 5, 4}));
+  EXPECT_EQ(form->BTMethod->GetAcceptedIds(), (std::vector<std::int32_t>{0, 3, 5, 4}));
 #else
-  EXPECT_EQ(form->BTMethod->AcceptedIds, (std::vector<std::int32_t>{0, 3, 4, 4}));
+  EXPECT_EQ(form->BTMethod->GetAcceptedIds(), (std::vector<std::int32_t>{0, 3, 4, 4}));
 #endif
   EXPECT_EQ(form->BTMethod->ExpectedReplyLen.load(), 3);
   EXPECT_EQ(form->BTMethod->Broadcaster, form->Broadcaster);
-  EXPECT_EQ(form->Link->BTMethod, form->BTMethod);
+  EXPECT_EQ(form->Link->LinkObject(), form->BTMethod);
   EXPECT_EQ(form->Log->Link, form->Link);
 
   // The window comes up enabled, on the dashboard, in Russian, with the defaults of a missing

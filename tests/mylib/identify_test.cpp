@@ -88,8 +88,8 @@ TEST_F(Identify, RepliesAreMarkedStoredAndAcceptedByLengthAndId) {
       EXPECT_EQ(link->ReplyBuf[i], i < c.reply.size() ? c.reply[i] : 0xAA) << i;
     std::string log = "\nQuorvant emulator" + kSppLine + c.mark;
     if (c.accepted) log += kFirmware + c.version;
-    EXPECT_EQ(link->LogText, log);
-    EXPECT_TRUE(link->MessageText.ends_with(c.mark));
+    EXPECT_EQ(link->GetLogText(), log);
+    EXPECT_TRUE(link->GetMessageText().ends_with(c.mark));
     // One report after the mark, one more after the firmware line.
     const auto texts = journal.Texts();
     ASSERT_EQ(texts.size(), c.accepted ? 4u : 3u);
@@ -134,9 +134,9 @@ TEST_F(Identify, DeviceThatNeverStopsSendingIsGivenUpWithALogLine) {
   const std::string received = Text(served.converter->Received());
   EXPECT_EQ(received.find("fiusfiuv"), std::string::npos);
   EXPECT_EQ(received, Repeat("fius", TBTMethod::kDrainMaxRounds));
-  EXPECT_EQ(link->LogText, "\nQuorvant emulator" + kSppLine +
-                               "\nУстройство не прекращает передачу, пропускаю/ Device keeps "
-                               "sending, skipped");
+  EXPECT_EQ(link->GetLogText(), "\nQuorvant emulator" + kSppLine +
+                                    "\nУстройство не прекращает передачу, пропускаю/ Device keeps "
+                                    "sending, skipped");
   EXPECT_TRUE(served.peers->front()->closed);
 }
 
@@ -208,8 +208,8 @@ TEST_F(Identify, RejectedServiceIsClosedAndTheNextOneTried) {
   EXPECT_FALSE(good.peers->front()->closed);
   EXPECT_TRUE(SocketOpen());
   const std::string spp = "\nUUID: '00001101 0000 1000 8000 00805F9B34FB'\n";
-  EXPECT_EQ(link->LogText, "\nTwo\nFirst" + spp + kFalse + "\nSecond" + spp + kOk + kFirmware +
-                               "1.7");  // the third service is not even listed
+  EXPECT_EQ(link->GetLogText(), "\nTwo\nFirst" + spp + kFalse + "\nSecond" + spp + kOk + kFirmware +
+                                    "1.7");  // the third service is not even listed
   EXPECT_EQ(Text(silent.converter->Received()), "fiusfiusfiuv");
   EXPECT_EQ(Text(good.converter->Received()), "fiusfiusfiuv");
 }

@@ -37,10 +37,10 @@ TEST_F(Scan, DeviceWithoutServicesGivesFalseAndNoText) {
   auto earlier = std::make_shared<fake::ScriptedSocket>();
   link->Socket.store(earlier);
   EXPECT_FALSE(Try());
-  EXPECT_TRUE(link->LogText.empty());
+  EXPECT_TRUE(link->GetLogText().empty());
   EXPECT_TRUE(journal.Entries().empty());
-  ASSERT_TRUE(link->Services.has_value());
-  EXPECT_TRUE(link->Services->empty());
+  ASSERT_TRUE(link->GetServicesTried().has_value());
+  EXPECT_TRUE(link->GetServicesTried()->empty());
   EXPECT_FALSE(earlier->Closed());
 }
 
@@ -55,7 +55,7 @@ TEST_F(Scan, EveryServiceIsListedInUpperCaseHexAndOnlySerialPortOnesAreTried) {
   auto earlier = std::make_shared<fake::ScriptedSocket>();
   link->Socket.store(earlier);
   EXPECT_FALSE(Try());
-  EXPECT_EQ(link->LogText,
+  EXPECT_EQ(link->GetLogText(),
             "\nPhone"
             "\nAudio Sink\nUUID: '0000110B 0000 1000 8000 00805F9B34FB'\n"
             "\n\nUUID: '00000001 0001 ABCD 0B00 FF01020304A0'\n");
@@ -72,8 +72,8 @@ TEST_F(Scan, ServiceIsSerialPortByItsFirstGroupAlone) {
   EXPECT_TRUE(sockets[0]->Closed());
   EXPECT_EQ(link->GetReceivedReplyLen(), 0);
   EXPECT_TRUE(
-      link->LogText.ends_with("\nSPP-ish\nUUID: '00001101 1234 5678 9ABC DEF012345678'\n"
-                              "\nОШИБКА/FALSE!"));
+      link->GetLogText().ends_with("\nSPP-ish\nUUID: '00001101 1234 5678 9ABC DEF012345678'\n"
+                                   "\nОШИБКА/FALSE!"));
 }
 
 TEST_F(Scan, ServiceListFailureIsLoggedWithThePowerHintAndPausesFiveSeconds) {
@@ -86,12 +86,13 @@ TEST_F(Scan, ServiceListFailureIsLoggedWithThePowerHintAndPausesFiveSeconds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     phone->servicesError = c.failServices;
-    link->LogText.clear();
+    const std::size_t logged = link->GetLogText().size();
     const std::int64_t t0 = Now();
     EXPECT_FALSE(Try(c.index));
     EXPECT_EQ(Now() - t0, 5000);
-    EXPECT_EQ(link->LogText, "\n\n  GetServices_exception: \n" + c.message + kPowerHint);
-    EXPECT_FALSE(link->Services.has_value());
+    EXPECT_EQ(link->GetLogText().substr(logged),
+              "\n\n  GetServices_exception: \n" + c.message + kPowerHint);
+    EXPECT_FALSE(link->GetServicesTried().has_value());
     EXPECT_TRUE(sockets.empty());
   }
 }
@@ -114,7 +115,7 @@ TEST_F(Scan, ConnectionFailureIsLoggedPausesAndSkipsTheDevicesOtherServices) {
     const std::int64_t t0 = Now();
     EXPECT_FALSE(Try());
     EXPECT_EQ(Now() - t0, 5000);
-    EXPECT_EQ(link->LogText,
+    EXPECT_EQ(link->GetLogText(),
               "\nPhone\nOne\nUUID: '00001101 0000 1000 8000 00805F9B34FB'\n"
               "\n ConnectionToAddress_exception:\n " +
                   c.message + kPowerHint);

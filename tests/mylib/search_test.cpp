@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 #include "platform/Exception.h"
 #include "tests/mylib/LinkFixture.h"
+
+// The link's seam for tests that need a watchdog held at one point of its end.
+struct TBTMethodTestSeam {
+  static void OnWatchdogLeaving(TBTMethod& link, std::function<void()> hook) {
+    link.watchdogLeaving_ = std::move(hook);
+  }
+};
 
 namespace linktest {
 namespace {
@@ -24,6 +33,20 @@ std::string Attempt(int n) {
 std::string Trying(const std::string& address) {
   return "\nПокдлючаюсь к:\nTrying to connect to: \n" + address;
 }
+
+// Holds a thread until the test opens it.
+struct Gate {
+  std::atomic<bool> first{true}, held{false}, open{false};
+  void Open(plat::Clock& clock) {
+    open = true;
+    clock.Notify();
+  }
+  struct Opener {
+    std::shared_ptr<Gate> gate;
+    plat::Clock* clock;
+    ~Opener() { gate->Open(*clock); }
+  };
+};
 
 class Search : public LinkTest {
  protected:
@@ -55,19 +78,19 @@ TEST_F(Search, RememberedDeviceIsTriedFirstAndReportedConnected) {
   RunUntilSearchEnds();
 
   EXPECT_TRUE(link->IsConnected());
-  EXPECT_EQ(link->LogText, Attempt(1) + Trying(kAddrB) + "\n DEVICE FOUND: Quorvant emulator " +
-                               kAddrB + kGoodLines +
-                               "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
+  EXPECT_EQ(link->GetLogText(), Attempt(1) + Trying(kAddrB) +
+                                    "\n DEVICE FOUND: Quorvant emulator " + kAddrB + kGoodLines +
+                                    "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
   const auto ids = journal.Ids();
   ASSERT_EQ(ids.size(), 9u);
   EXPECT_EQ(ids.back(), msgConnected);
   const auto texts = journal.Texts();
   EXPECT_EQ(texts[0], Attempt(1));
   EXPECT_EQ(texts[1], Attempt(1) + Trying(kAddrB));
-  EXPECT_EQ(texts.back(), link->LogText);
+  EXPECT_EQ(texts.back(), link->GetLogText());
   ExpectGrowingLog(texts);
   EXPECT_TRUE(silent.peers->empty());  // never tried
-  EXPECT_EQ(link->AttemptNo, 2);
+  EXPECT_EQ(link->GetAttemptNo(), 2);
   auto socket = link->Socket.load();
   ASSERT_TRUE(socket);
   EXPECT_TRUE(socket->Connected());
@@ -83,9 +106,9 @@ TEST_F(Search, SilentRememberedDeviceFallsBackToTheAutosearchInListOrder) {
 
   EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(link->DeviceAddress.load(), kAddrB);
-  EXPECT_EQ(link->LogText, Attempt(1) + Trying(kAddrA) + "\n DEVICE FOUND: Silent " + kAddrA +
-                               kSilentLines + kAutosearch + kSilentLines + kGoodLines +
-                               "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
+  EXPECT_EQ(link->GetLogText(), Attempt(1) + Trying(kAddrA) + "\n DEVICE FOUND: Silent " + kAddrA +
+                                    kSilentLines + kAutosearch + kSilentLines + kGoodLines +
+                                    "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
   EXPECT_EQ(Text(silent.converter->Received()), Repeat("fiusfiusfiuv", 2));
   EXPECT_EQ(journal.Ids().back(), msgConnected);
   ExpectGrowingLog(journal.Texts());
@@ -100,8 +123,8 @@ TEST_F(Search, AddressThatMatchesNoDeviceExactlyGoesStraightToTheAutosearch) {
     journal.Clear();
     link->StartConnectTask();
     RunUntilSearchEnds();
-    EXPECT_EQ(link->LogText, Attempt(1) + Trying(remembered) + kAutosearch + kGoodLines +
-                                 "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
+    EXPECT_EQ(link->GetLogText(), Attempt(1) + Trying(remembered) + kAutosearch + kGoodLines +
+                                      "\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
     EXPECT_EQ(link->DeviceAddress.load(), kAddrB);
     link.reset();
   }
@@ -114,8 +137,8 @@ TEST_F(Search, ShortReplyConnectsWithoutTheSuccessLine) {
   RunUntilSearchEnds();
   EXPECT_TRUE(link->IsConnected());
   EXPECT_EQ(link->GetReceivedReplyLen(), 1);
-  EXPECT_TRUE(link->LogText.ends_with("\nQuorvant emulator" + kSppLine +
-                                      "\nОШИБКА/FALSE!\nПрошивка/Firmvare V:1.7"));
+  EXPECT_TRUE(link->GetLogText().ends_with("\nQuorvant emulator" + kSppLine +
+                                           "\nОШИБКА/FALSE!\nПрошивка/Firmvare V:1.7"));
   EXPECT_EQ(journal.Ids().back(), msgConnected);
 }
 
@@ -135,11 +158,11 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
     Make(backend);
     journal.Clear();
     rt.Headless().ClearMessages();
-    const int first = link->AttemptNo;
+    const int first = link->GetAttemptNo();
     const std::int64_t t0 = Now();
     link->StartConnectTask();
     RunUntil([this] { return journal.Count() >= 3 && !journal.Texts().empty(); });
-    RunUntil([&] { return link->AttemptNo > first + 1; });
+    RunUntil([&] { return link->GetAttemptNo() > first + 1; });
     const auto e = journal.Entries();
     ASSERT_GE(e.size(), 3u);
     EXPECT_EQ(e[0].text, Attempt(first));
@@ -161,7 +184,7 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
 TEST_F(Search, PassThatFindsNothingPausesTwoSecondsAndTheNextPassStartsAFreshLog) {
   MakeDevices(false);
   link->StartConnectTask();
-  RunUntil([this] { return link->AttemptNo >= 3; });
+  RunUntil([this] { return link->GetAttemptNo() >= 3; });
   RunUntil([this] { return journal.Count() >= 8; });
   const auto e = journal.Entries();
   // Pass 1: attempt, address, autosearch, device, service, mark, not found; then pass 2.
@@ -228,21 +251,29 @@ TEST_F(Search, NewSearchAfterASuccessClosesTheSocketFirstAndKeepsCountingAttempt
 TEST_F(Search, StartJustAfterASuccessfulSearchEndedIsNotUndoneByTheOldWatchdog) {
   MakeDevices();
   link->DeviceAddress.store(kAddrB);
+  // The first watchdog to leave is held in the gap between letting its search go and its end.
+  auto gate = std::make_shared<Gate>();
+  plat::Clock* clock = &rt.GetClock();
+  TBTMethodTestSeam::OnWatchdogLeaving(*link, [gate, clock] {
+    if (!gate->first.exchange(false)) return;
+    gate->held = true;
+    clock->Notify();
+    clock->WaitUntil(plat::Clock::kForever, [gate] { return gate->open.load(); });
+  });
+  // Opens the gate however the test ends, so that the link can shut down.
+  const Gate::Opener opener{gate, clock};
   link->StartConnectTask();
-  // Many rounds: the start has to land while the old watchdog is on its way out.
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
-    const plat::ITask connect = link->GetConnectTask();
-    const plat::ITask watchdog = link->GetWatchdogTask();
-    RunUntil([&] { return connect->BodyEnded(); });
-    while (link->SearchAlive() && !watchdog->BodyEnded()) std::this_thread::yield();
-    ASSERT_TRUE(link->IsConnected());
-    link->StartConnectTask();  // a new search, started the moment the old one let go
-    ASSERT_NE(link->GetWatchdogTask(), watchdog);
-    rt.GetClock().WaitUntil(plat::Clock::kForever, [&] { return watchdog->BodyEnded(); });
-    // The new search waits for its first report: it is alive, whatever the old watchdog did.
-    ASSERT_TRUE(link->SearchAlive());
-  }
+  const plat::ITask watchdog = link->GetWatchdogTask();
+  RunUntil([&] { return gate->held.load(); });
+  ASSERT_TRUE(link->IsConnected());
+  ASSERT_FALSE(link->SearchAlive());  // the old search has let go
+
+  link->StartConnectTask();  // a new search, started in that gap
+  ASSERT_NE(link->GetWatchdogTask(), watchdog);
+  gate->Open(*clock);
+  clock->WaitUntil(plat::Clock::kForever, [&] { return watchdog->BodyEnded(); });
+  // The new search waits for its first report: it is alive, whatever the old watchdog did.
+  EXPECT_TRUE(link->SearchAlive());
   RunUntilSearchEnds();
   EXPECT_TRUE(link->IsConnected());
 }

@@ -358,6 +358,7 @@ void TBTMethod::WatchdogTaskProc() {
     TBTMethod* link;
     const plat::TTask* me;
     ~Alive() {
+      if (link->watchdogLeaving_) link->watchdogLeaving_();
       {
         // Once a connected search let go, a new one may already have started: that one is
         // not this watchdog's to end.

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,24 +75,14 @@ class TBTMethod : public plat::TComponent {
   // Ends a running search first (see Shutdown).
   ~TBTMethod() override;
 
-  // Converter ids accepted from a full identify reply; filled once at start, before any search.
-  std::vector<std::int32_t> AcceptedIds;
   // The serial-port client socket. Other parts close it with `if (auto s = Socket.load())
   // s->Close();`, which also wakes a receive blocked on it.
   TGuarded<plat::bt::TBluetoothSocketPtr> Socket;
-  // The paired devices of the last successful query; the list belongs to Bluetooth.
-  plat::bt::TBluetoothDeviceList* PairedDevices = nullptr;
   // The adapter component, enabled at construction.
   plat::bt::TBluetooth* Bluetooth = nullptr;
-  // Services of the device being tried; empty while none were fetched.
-  std::optional<plat::bt::TBluetoothServiceList> Services;
-  // The connection log of the current pass, and the text of the pass (connect code only).
-  std::string LogText;
   // Address of the device that connected last, tried first by each pass.
   TGuarded<std::string> DeviceAddress{std::string("UNKNOWN_ADDRESS")};
   TOrlekBroadcaster* const Broadcaster;
-  std::atomic<std::int32_t> AttemptNo{1};
-  std::string MessageText;
   // Set by the data log when its link is lost; cleared after an identify resumed the log.
   std::atomic<bool> LogRestartPending{false};
   std::atomic<bool> LogRunning{false};
@@ -117,8 +108,22 @@ class TBTMethod : public plat::TComponent {
   // The reply had the expected length and names the current firmware.
   bool ReplyIsCurrentFirmware() const;
 
+  // Converter ids accepted from a full identify reply; filled once at start, before any search.
   void AddAcceptedId(std::int32_t id);
+  const std::vector<std::int32_t>& GetAcceptedIds() const { return AcceptedIds; }
   std::int32_t GetReceivedReplyLen() const;
+  // Number of the next search pass; counts on across searches.
+  std::int32_t GetAttemptNo() const { return AttemptNo.load(); }
+  // What the connect code has left: the connection log of the last pass, the text of that pass,
+  // the services of the device tried last (none while they were not fetched) and the paired
+  // devices of the last successful query (null before one). The connect task writes them: read
+  // them on the UI thread during a report, or once no search runs.
+  std::string GetLogText() const { return LogText; }
+  std::string GetMessageText() const { return MessageText; }
+  const std::optional<plat::bt::TBluetoothServiceList>& GetServicesTried() const {
+    return Services;
+  }
+  const plat::bt::TBluetoothDeviceList* GetLastPairedDevices() const { return PairedDevices; }
   // Converter id of the last identify reply (0 to 65535).
   std::int32_t GetDeviceId() const;
 
@@ -187,7 +192,15 @@ class TBTMethod : public plat::TComponent {
   plat::ITask MakeTask(void (TBTMethod::*body)());
 
   void SendWord(std::string_view word);
-  // The address the current pass tries first (connect code only).
+
+  // State of the connect code. The list of paired devices belongs to Bluetooth.
+  std::vector<std::int32_t> AcceptedIds;
+  plat::bt::TBluetoothDeviceList* PairedDevices = nullptr;
+  std::optional<plat::bt::TBluetoothServiceList> Services;
+  std::string LogText;
+  std::atomic<std::int32_t> AttemptNo{1};
+  std::string MessageText;
+  // The address the current pass tries first.
   std::string TargetAddress;
   // The one place that sets the connected flag.
   void SetConnected(bool on);
@@ -201,4 +214,9 @@ class TBTMethod : public plat::TComponent {
   mutable std::mutex searchMutex_;  // guards the task handles and the search state
   plat::ITask ConnectTask;
   plat::ITask WatchdogTask;
+
+  // Tests only: runs on a watchdog's thread once it has let its search go and before its last
+  // look at the search state, so that a test can start the next search in exactly that gap.
+  std::function<void()> watchdogLeaving_;
+  friend struct TBTMethodTestSeam;
 };
