@@ -59,6 +59,7 @@ constexpr plat::TAlphaColor kAxisLine = 0xFF808080;
 constexpr plat::TAlphaColor kAxisText = 0xFFC0C0C0;
 constexpr float kAxisTitleSize = 12;
 constexpr double kMsPerDay = 86400000.0;
+constexpr double kEmptySpanMs = 10000.0;
 constexpr double kMsPerSample = 1000.0 / TOrlekLog::kSamplesPerSecond;
 constexpr std::int32_t kCurveLast = 255;
 
@@ -86,6 +87,8 @@ void StyleChart(plat::TChart* c) {
   bottom.SetElapsedTime(true);
   bottom.SetAutomaticMinimum(false);
   bottom.SetMinimum(0);
+  // Until a run is plotted the axis spans a few seconds, not the chart's default of 100 days.
+  bottom.SetMaximum(kEmptySpanMs / kMsPerDay);
   bottom.SetIncrement(1000.0 / kMsPerDay);
   bottom.SetTickLength(10);
   bottom.SetMinorTickLength(3);

@@ -134,6 +134,15 @@ TEST_F(LogCharts, TimeCountsElapsedFromTheFirstSample) {
   EXPECT_TRUE(logChart->BottomAxis().ElapsedTime());
 }
 
+// A log page visited before any run shows seconds on its time axis, not a hundred days.
+TEST_F(LogCharts, AnEmptyChartsTimeAxisSpansSeconds) {
+  for (plat::TChart* chart : {logChart, o2Chart}) {
+    EXPECT_DOUBLE_EQ(chart->BottomAxis().Minimum(), 0);
+    EXPECT_LE(chart->BottomAxis().Maximum() * kMsPerDay, 60000.0);
+    EXPECT_GT(chart->BottomAxis().Maximum(), 0);
+  }
+}
+
 TEST_F(LogCharts, ValuesArePlottedInTheirUnits) {
   Fill(200, [](TChannelData& d, std::size_t i) {
     d.R[1][i] = 1234;
