@@ -19,14 +19,8 @@ class SettingsTest : public WindowTest {
 
   // Search, identify and the first read, as the user gets them; then a clean record.
   void Connect() {
-    Tap(form->BTTabSel_rect);
-    Tap(form->BTTabSel_rect);
-    RunUntil([this] { return form->BTMethod->IsConnected(); });
-    RunUntil([this] { return !form->TimerBT->Enabled(); });
-    RunUntil([this] { return form->MsgText->Text() == "OK"; });
-    rt.Loop().RunFor(1000);
+    ConnectAndRead();
     converter->ClearRecord();
-    rt.Headless().ClearMessages();
   }
 
   void Press(plat::TControl* c) {

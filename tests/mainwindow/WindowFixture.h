@@ -81,6 +81,18 @@ class WindowTest : public ::testing::Test {
 
   void Tap(plat::TControl* c) { form->ClickControl(c); }
 
+  // The search, the identify and the first read, as the user gets them from any page; then no
+  // messages are left.
+  void ConnectAndRead() {
+    form->MTabControl->SetTabIndex(0);
+    Tap(form->BTTabSel_rect);
+    RunUntil([this] { return form->BTMethod->IsConnected(); });
+    RunUntil([this] { return !form->TimerBT->Enabled(); });
+    RunUntil([this] { return form->MsgText->Text() == "OK"; });
+    RunUntil([this] { return !form->ToastAnimation->Running(); });
+    rt.Headless().ClearMessages();
+  }
+
   std::vector<std::string> Messages() { return rt.Headless().Messages(); }
 
   // A message to the window alone (what the broadcaster would hand it first).

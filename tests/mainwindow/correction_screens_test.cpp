@@ -42,10 +42,7 @@ class CorrectionScreens : public WindowTest {
   // Search, identify and the first read, as the user does it; then a clean record.
   void Connect() {
     converter->SetIdentify(3, 0x11);
-    Tap(form->BTTabSel_rect);
-    Tap(form->BTTabSel_rect);
-    RunUntil([this] { return form->BTMethod->IsConnected(); });
-    RunUntil([this] { return form->MsgText->Text() == "OK"; });
+    ConnectAndRead();
     converter->ClearRecord();
   }
 };

@@ -25,13 +25,8 @@ class StreamingTest : public WindowTest {
 
   // The search, the identify and the first read, as a user gets there.
   void Connect() {
-    form->MTabControl->SetTabIndex(0);
-    Tap(form->BTTabSel_rect);
-    RunUntil([this] { return !form->TimerBT->Enabled(); });
-    RunUntil([this] { return form->MsgText->Text() == "OK"; });
-    RunUntil([this] { return !form->ToastAnimation->Running(); });
-    ASSERT_EQ(form->Link->IsConnected(), 1);
-    rt.Headless().ClearMessages();
+    ConnectAndRead();
+    ASSERT_TRUE(form->Link->IsConnected());
   }
 
   void Click() { form->StartStop_rectClick(form->StartStop_rect); }
