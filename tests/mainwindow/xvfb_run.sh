@@ -47,37 +47,42 @@ export DISPLAY=$display
 wait_for 5 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 
 # Starts the program with its screenshots going to folder $1 and finds its window.
+find_window() {
+  win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
+  [ -n "$win" ]
+}
 start_program() {
+  shot_dir=$1
+  mkdir -p "$shot_dir"
   QUORVANT_BLUETOOTH=emulator QUORVANT_SCREENSHOTS="$1" QT_QPA_PLATFORM=xcb "$bin" &
   app=$!
   win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { echo "the window did not come up" >&2; exit 1; }
+  wait_for 10 find_window || { echo "the window did not come up" >&2; exit 1; }
 }
 # Closes the window (F11) and waits for the program to end; returns its exit status.
+app_gone() { ! kill -0 "$app" 2>/dev/null; }
 close_program() {
   xdotool key --window "$win" F11
-  for _ in $(seq 1 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$app" 2>/dev/null; then echo "the program did not end after its window closed" >&2; exit 1; fi
+  wait_for 10 app_gone || { echo "the program did not end after its window closed" >&2; exit 1; }
   local rc=0
   wait "$app" || rc=$?
   app=""
   return "$rc"
 }
+# A message box: a visible window with the program's name as its title.
+box=""
+find_box() {
+  box=$(xdotool search --onlyvisible --name "^$(basename "$bin")\$" 2>/dev/null | head -1 || true)
+  [ -n "$box" ]
+}
+no_box() { ! find_box; }
 
 cd "$root/data"
 rm -f config.cfg  # every run begins as a first start, with the missing state file's message
 start_program "$out"
-sleep 1.5  # the state-file message box comes first: Return answers it
-xdotool key --window "$win" Return 2>/dev/null || true
-for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-  [ "$w" = "$win" ] || xdotool key --window "$w" Return 2>/dev/null || true
-done
-sleep 0.5
+wait_for 10 find_box || { echo "the state-file message box did not come up" >&2; exit 1; }
+xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+wait_for 5 no_box || { echo "the state-file message box did not close" >&2; exit 1; }
 
 # Answers every message box with Return: each window but the main one and the browser gets the
 # keyboard in turn (a box ignores keys sent to it while another window has the focus).
@@ -98,7 +103,14 @@ newest() {
 tap() { xdotool mousemove --window "$win" "$1" 664 click 1; sleep "${2:-0.8}"; }
 # Every screenshot is counted, so the end can check that each one was saved.
 shots=0
-shot() { xdotool key --window "$win" F12; shots=$((shots + 1)); sleep 0.4; }
+pngs() { find "$shot_dir" -maxdepth 1 -name '*.png' | wc -l; }
+shot_saved() { [ "$(pngs)" -gt "$before" ]; }
+shot() {
+  before=$(pngs)
+  xdotool key --window "$win" F12
+  shots=$((shots + 1))
+  wait_for 5 shot_saved || { echo "screenshot $shots was not saved" >&2; exit 1; }
+}
 bluetooth=39 log=117 dashboard=195 more=273
 
 shot                   # 01: the dashboard after start-up
@@ -188,9 +200,10 @@ shot                   # 11: the log charts of the run
 # again through its open button and the browser: the same plot as in the shot before
 # A click on the path bar (which does nothing) gives the browser the keyboard first.
 browser_shot() {
+  before=$(pngs)
   xdotool mousemove --window "$1" 200 48 click 1 key --window "$1" F12
   shots=$((shots + 1))
-  sleep 0.4
+  wait_for 5 shot_saved || { echo "screenshot $shots (the browser) was not saved" >&2; exit 1; }
 }
 find_browser() {
   local b=""
