@@ -122,10 +122,8 @@ namespace {
 class TMainWindowFileHost : public TFileBrowserHost {
  public:
   std::uint8_t Language() override { return TabbedForm ? TabbedForm->Language : 0; }
-  std::string& LastFolder() override {
-    static std::string none;
-    return TabbedForm ? TabbedForm->LastFolder : none;
-  }
+  // Without a window the browser keeps its folder here.
+  std::string& LastFolder() override { return TabbedForm ? TabbedForm->LastFolder : noWindow_; }
   TOrlekBroadcaster* Broadcaster() override {
     return TabbedForm ? TabbedForm->Broadcaster : nullptr;
   }
@@ -134,6 +132,9 @@ class TMainWindowFileHost : public TFileBrowserHost {
     const TFileDialogCaptions c = FileDialogTexts(language);
     File_frm->SetCaptions(c.SaveTitle, c.OpenTitle, c.Cancel);
   }
+
+ private:
+  std::string noWindow_;
 };
 
 }  // namespace
