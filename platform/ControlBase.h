@@ -57,11 +57,17 @@ constexpr std::uint16_t Tab = 9;
 constexpr std::uint16_t Return = 13;
 constexpr std::uint16_t Escape = 27;
 constexpr std::uint16_t Space = 32;
+constexpr std::uint16_t PageUp = 33;
+constexpr std::uint16_t PageDown = 34;
+constexpr std::uint16_t End = 35;
+constexpr std::uint16_t Home = 36;
 constexpr std::uint16_t Left = 37;
 constexpr std::uint16_t Up = 38;
 constexpr std::uint16_t Right = 39;
 constexpr std::uint16_t Down = 40;
+constexpr std::uint16_t Insert = 45;
 constexpr std::uint16_t Delete = 46;
+constexpr std::uint16_t F1 = 112;
 constexpr std::uint16_t HardwareBack = 137;
 }  // namespace vk
 
