@@ -76,9 +76,6 @@ inline float ToPercentScaledFirst(std::int32_t v) {
 
 // Nearest integer, ties to even, computed in extended precision.
 std::int64_t RoundExtended(long double x);
-// The leading integer of a box text: blanks, an optional sign and the decimal digits that follow
-// (0 when there are none), held within the int32 range instead of overflowing.
-std::int32_t LeadingInt(const std::string& text);
 
 }  // namespace corr
 

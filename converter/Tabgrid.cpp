@@ -1,10 +1,9 @@
 #include "converter/Tabgrid.h"
 
-#include <cctype>
 #include <cstdint>
-#include <limits>
 
 #include "converter/StateStreamIo.h"
+#include "platform/Format.h"
 
 namespace {
 
@@ -15,23 +14,6 @@ constexpr plat::TAlphaColor kTextColour = 0xFF000000;
 constexpr float kAxisFontSize = 10;
 constexpr float kDataFontSize = 12;
 constexpr float kAxisOpacity = 0.5f;
-
-// atoi's reading, without its overflow: saturates at the 32-bit range.
-std::int32_t ReadLikeAtoi(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  std::int64_t v = 0;
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = v * 10 + (s[i] - '0');
-    if (v > kLimit) v = kLimit;
-  }
-  if (negative) v = -v;
-  if (v > std::numeric_limits<std::int32_t>::max()) v = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
 
 }  // namespace
 
@@ -106,7 +88,7 @@ std::uint16_t TTabGrid::CellValue(const std::string& text, int limit) {
   std::string head = text;
   const std::size_t blank = text.find(' ');
   if (blank != std::string::npos && blank < static_cast<std::size_t>(limit)) head.resize(blank);
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(ReadLikeAtoi(head)));
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(plat::LeadingInt32(head)));
 }
 
 void TTabGrid::WriteCellValue(plat::TStream& stream, const std::string& text, int limit) {

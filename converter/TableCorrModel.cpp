@@ -82,7 +82,7 @@ void Table::ControlsToSettings() {
     CorrTable[static_cast<std::size_t>(i)] = To16(v);
   };
   auto fromBox = [&](std::int32_t i, const plat::TNumberBox* b, auto convert) {
-    if (b) put(i, convert(corr::LeadingInt(b->Text())));
+    if (b) put(i, convert(plat::LeadingInt32(b->Text())));
   };
   auto same = [](std::int32_t v) -> std::int64_t { return v; };
   auto percent = [](std::int32_t v) -> std::int64_t { return Rnd(v * corr::kBoxScale); };

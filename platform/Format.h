@@ -30,6 +30,10 @@ bool TryStrToInt(const std::string& text, std::int64_t& value);
 // Accepts either decimal separator and blanks around the number; any C locale.
 bool TryStrToFloat(const std::string& text, double& value);
 
+// Reads like the C library's atoi (leading white space, a sign, digits, anything after ignored)
+// but saturates at the 32-bit range instead of overflowing; no digits read as 0.
+std::int32_t LeadingInt32(const std::string& text);
+
 // Appends one code point as UTF-8 (nothing for a value past U+10FFFF).
 void AppendUtf8(std::string& s, char32_t c);
 

@@ -7,6 +7,7 @@
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "platform/Controls.h"
 #include "platform/Exception.h"
+#include "platform/Format.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(MafBoxText, LeadingIntegerSaturatesInsteadOfOverflowing) {
                {"-99999999999", INT_MIN},
                {"2147483648", INT_MAX},
                {"-2147483648", INT_MIN}};
-  for (const Case& c : cases) EXPECT_EQ(corr::LeadingInt(c.text), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(plat::LeadingInt32(c.text), c.value) << c.text;
 }
 
 }  // namespace
