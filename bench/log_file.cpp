@@ -1,6 +1,7 @@
 // A log of one million records (15 MB): opening and decoding it against a plain read of the
 // same file, and saving it (build, write, replace); then the same through the data log itself,
-// where an open also replaces the log's channels and plots them.
+// where an open also replaces the log's channels and plots them. Large files are decoded by
+// several threads, so the loads are timed by the wall clock.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -68,7 +69,7 @@ void BM_OpenAndDecodeLog(benchmark::State& state) {
     if (!r.Loaded || log.C[0].size() != kRecords) state.SkipWithError("load failed");
   }
 }
-BENCHMARK(BM_OpenAndDecodeLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndDecodeLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveLog(benchmark::State& state) {
   const logfile::TLogChannels log = MakeLog();
@@ -98,7 +99,7 @@ void BM_LoadLogAndPlot(benchmark::State& state) {
   }
   state.counters["points_per_series"] = l.log->Series[2]->Count();
 }
-BENCHMARK(BM_LoadLogAndPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLogAndPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first load of a program: no earlier run whose memory the channels can reuse.
 void BM_FirstLoadLogAndPlot(benchmark::State& state) {
@@ -113,7 +114,7 @@ void BM_FirstLoadLogAndPlot(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_FirstLoadLogAndPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLoadLogAndPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveLogOfTheDataLog(benchmark::State& state) {
   TChartedLog l;

@@ -1,6 +1,8 @@
 #include "datalog/LogFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <new>
 
 #include "converter/SaveFile.h"
+#include "datalog/LogDecode.h"
 
 namespace logfile {
 
@@ -29,12 +32,19 @@ void PutSigned(std::uint8_t* p, std::int32_t v) {
   p[1] = negative ? kNegative : 0;
 }
 
-std::int32_t GetSigned(const std::uint8_t* p) {
-  return p[1] != 0 ? -static_cast<std::int32_t>(p[0]) : p[0];
-}
+// Closes the file when the load ends, whichever way.
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+ private:
+  int fd_;
 };
 
 }  // namespace
@@ -91,52 +101,17 @@ std::vector<std::uint8_t> EncodeLog(const TLogChannels& log) {
 }
 
 bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log) {
-  log.Clear();
-  if (bytes.size() < kHeaderLen) return false;
+  if (bytes.size() < kHeaderLen) {
+    log.Clear();
+    return false;
+  }
   log.TpsClosedRaw = bytes[0];
   log.TpsOpenRaw = bytes[1];
   const TLogLayout layout = LayoutOf(bytes.first<kHeaderLen>());
   const std::size_t start = std::min(bytes.size(), HeaderLength(layout));
-  const std::size_t len = RecordLength(layout);
-  const std::size_t n = (bytes.size() - start) / len;
-  std::vector<std::int32_t>* filled[] = {
-      &log.C[C0], &log.C[C1], &log.C[C2], &log.C[C3],  &log.C[C4],  &log.C[C5], &log.C[C6],
-      &log.C[C7], &log.C[C8], &log.C[C9], &log.C[C12], &log.C[C13], &log.R[R1]};
-  for (auto* c : filled) c->reserve(n);
-  // One channel at a time through raw pointers (writing thirteen channels at once in one pass is
-  // several times slower), over blocks of records small enough to stay in the cache for all the
-  // channel passes; each block grows the channels just before it overwrites them.
-  constexpr std::size_t kBlock = 2048;
-  for (std::size_t first = 0; first < n; first += kBlock) {
-    const std::size_t count = std::min(kBlock, n - first);
-    for (auto* c : filled) c->resize(first + count);
-    const std::uint8_t* recs = bytes.data() + start + first * len;
-    auto unsignedTo = [&](std::size_t channel, std::size_t offset) {
-      std::int32_t* out = log.C[channel].data() + first;
-      const std::uint8_t* p = recs + offset;
-      for (std::size_t i = 0; i < count; ++i, p += len) out[i] = *p;
-    };
-    auto signedTo = [&](std::size_t channel, std::size_t offset) {
-      std::int32_t* out = log.C[channel].data() + first;
-      const std::uint8_t* p = recs + offset;
-      for (std::size_t i = 0; i < count; ++i, p += len) out[i] = GetSigned(p);
-    };
-    // The first eight bytes are the same in every layout.
-    for (std::size_t k = C0; k <= C4; ++k) unsignedTo(k, k);
-    {
-      std::int32_t* c5 = log.C[C5].data() + first;
-      std::int32_t* r1 = log.R[R1].data() + first;
-      const std::uint8_t* p = recs + 5;
-      for (std::size_t i = 0; i < count; ++i, p += len) c5[i] = r1[i] = p[0] * 256 + p[1];
-    }
-    unsignedTo(C6, 7);
-    if (layout != TLogLayout::Current) continue;
-    signedTo(C7, 8);
-    unsignedTo(C8, 10);
-    unsignedTo(C9, 11);
-    unsignedTo(C12, 12);
-    signedTo(C13, 13);
-  }
+  const std::size_t n = (bytes.size() - start) / RecordLength(layout);
+  SizeChannels(n, log);
+  DecodeRecords(bytes.data() + start, n, layout, log);
   return true;
 }
 
@@ -173,35 +148,53 @@ TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool reco
     res.Message = prefix + "Not a file";
     return res;
   }
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(name.c_str(), "rb"));
-  if (!f || ::fstat(::fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-    res.Message = prefix + (f ? "Not a file" : std::strerror(errno));
+  const TFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    res.Message = prefix + (fd.Get() >= 0 ? "Not a file" : std::strerror(errno));
     return res;
   }
-  log.Clear();
   res.Opened = true;
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > kMaxFileBytes) {
+    log.Clear();
     res.Message = std::string(kTooLargeText) + name;
     return res;
   }
+  // Not cleared before the records are read: the channels are sized to the file, so a reused
+  // log keeps its memory.
+  std::uint8_t header[kOldHeaderLen];
+  int err = 0;
+  const std::size_t got = ReadAt(fd.Get(), header, sizeof header, 0, err);
+  if (err != 0) {
+    log.Clear();
+    res.Message = prefix + std::strerror(err);
+    return res;
+  }
+  if (got < kHeaderLen) {
+    log.Clear();
+    res.Code = 1;
+    return res;
+  }
+  const TLogLayout layout = LayoutOf(std::span<const std::uint8_t, kHeaderLen>(header, kHeaderLen));
+  const std::uint64_t start = std::min<std::uint64_t>(size, HeaderLength(layout));
+  const auto n = static_cast<std::size_t>((size - start) / RecordLength(layout));
   try {
-    // Not zeroed first: the read fills it.
-    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(size)]);
-    const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), f.get());
-    if (std::ferror(f.get())) {
-      res.Message = prefix + std::strerror(errno);
+    SizeChannels(n, log);
+    const TReadResult read = ReadRecords(fd.Get(), start, n, layout, log);
+    if (!read.Error.empty()) {
+      log.Clear();
+      res.Message = prefix + read.Error;
       return res;
     }
-    if (!DecodeLog({bytes.get(), got}, log)) {
-      res.Code = 1;
-      return res;
-    }
+    // A file that shrank while it was read keeps the records read whole before the gap.
+    if (read.Records < n) SizeChannels(read.Records, log);
   } catch (const std::bad_alloc&) {
     log.Clear();
     res.Message = std::string(kTooLargeText) + name;
     return res;
   }
+  log.TpsClosedRaw = header[0];
+  log.TpsOpenRaw = header[1];
   res.FileName = name;
   res.Loaded = true;
   return res;

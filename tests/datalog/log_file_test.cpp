@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converter/SaveFile.h"
+#include "datalog/LogDecode.h"
 #include "datalog/LogFile.h"
 #include "support/TempFolder.h"
 
@@ -33,6 +34,32 @@ std::vector<std::uint8_t> Header(std::string_view magic, std::uint8_t version) {
   for (std::size_t i = 0; i < magic.size() && i < 5; ++i) h[2 + i] = magic[i];
   h[10] = version;
   return h;
+}
+
+// n samples whose values differ from record to record and from channel to channel.
+TLogChannels ManySamples(std::size_t n) {
+  TLogChannels log;
+  for (std::size_t k : {0u, 1u, 2u, 3u, 4u, 6u, 8u, 9u, 12u})
+    for (std::size_t i = 0; i < n; ++i)
+      log.C[k].push_back(static_cast<std::int32_t>((i * (k + 3) + k) % 256));
+  for (std::size_t k : {7u, 13u})
+    for (std::size_t i = 0; i < n; ++i)
+      log.C[k].push_back(static_cast<std::int32_t>((i + k) % 511) - 255);
+  for (std::size_t i = 0; i < n; ++i) log.R[1].push_back(static_cast<std::int32_t>(i % 65536));
+  log.C[5] = log.R[1];
+  return log;
+}
+
+// The same samples in the 8-byte records of the layout without magic.
+std::vector<std::uint8_t> NoMagicFile(const TLogChannels& log) {
+  std::vector<std::uint8_t> file = Header("", 0);
+  for (std::size_t i = 0; i < log.R[1].size(); ++i) {
+    for (std::size_t k = 0; k < 5; ++k) file.push_back(static_cast<std::uint8_t>(log.C[k][i]));
+    file.push_back(static_cast<std::uint8_t>(log.R[1][i] >> 8));
+    file.push_back(static_cast<std::uint8_t>(log.R[1][i] & 0xFF));
+    file.push_back(static_cast<std::uint8_t>(log.C[6][i]));
+  }
+  return file;
 }
 
 }  // namespace
@@ -132,6 +159,22 @@ TEST(LogFileBytes, UnderFifteenBytesIsRefusedAndEmptiesTheLog) {
   EXPECT_TRUE(log.C[0].empty());
 }
 
+TEST(LogFileBytes, AReusedLogHoldsOnlyTheNewFile) {
+  const TLogChannels file = ManySamples(3);
+  for (std::size_t before : {1u, 3u, 50u}) {
+    TLogChannels log = ManySamples(before);
+    for (auto* c : {&log.C[10], &log.C[11], &log.R[0], &log.R[7]}) c->assign(before, 77);
+    ASSERT_TRUE(logfile::DecodeLog(NoMagicFile(file), log)) << before;
+    for (std::size_t k : {0u, 4u, 5u, 6u}) EXPECT_EQ(log.C[k], file.C[k]) << "C" << k << before;
+    EXPECT_EQ(log.R[1], file.R[1]) << before;
+    // The old layout stores no C7 on: zeros, whatever the log held before.
+    for (std::size_t k : {7u, 8u, 9u, 12u, 13u})
+      EXPECT_EQ(log.C[k], std::vector<std::int32_t>(3, 0)) << "C" << k << " " << before;
+    for (std::size_t k : {10u, 11u}) EXPECT_TRUE(log.C[k].empty()) << "C" << k << before;
+    for (std::size_t k : {0u, 7u}) EXPECT_TRUE(log.R[k].empty()) << "R" << k << before;
+  }
+}
+
 class LogFileTest : public ::testing::Test {
  protected:
   TempFolder dir;
@@ -227,4 +270,30 @@ TEST_F(LogFileTest, TooLargeFileIsAMessageAndAnEmptyLog) {
   EXPECT_FALSE(r.Loaded);
   EXPECT_NE(r.Message.find(logfile::kTooLargeText), std::string::npos);
   EXPECT_TRUE(log.C[0].empty());
+}
+
+TEST_F(LogFileTest, ALogReadByManyThreadsLoadsAsSaved) {
+  // Cut into parts that do not fall on the readers' block edges.
+  const std::size_t n = logfile::kRecordsPerThread * 3 + 1001;
+  const TLogChannels saved = ManySamples(n);
+  TLogChannels oldLayout = saved;
+  for (std::size_t k : {7u, 8u, 9u, 12u, 13u}) oldLayout.C[k].assign(n, 0);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const TLogChannels& want;
+  } cases[] = {{"current", logfile::EncodeLog(saved), saved},
+               {"no magic", NoMagicFile(saved), oldLayout}};
+  for (const auto& c : cases) {
+    WriteBytes(dir / "big.log", c.bytes);
+    TLogChannels fromFile;
+    ASSERT_TRUE(logfile::LoadLogFile(dir / "big.log", fromFile, false).Loaded) << c.name;
+    TLogChannels fromBytes;
+    ASSERT_TRUE(logfile::DecodeLog(c.bytes, fromBytes)) << c.name;
+    for (const TLogChannels* log : {&fromFile, &fromBytes}) {
+      for (std::size_t k = 0; k < logfile::kChannels; ++k)
+        EXPECT_TRUE(log->C[k] == c.want.C[k]) << c.name << " C" << k;
+      EXPECT_TRUE(log->R[1] == c.want.R[1]) << c.name;
+    }
+  }
 }

@@ -1,0 +1,157 @@
+#include "datalog/LogDecode.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace logfile {
+
+namespace {
+
+// Channels a record carries.
+enum : std::size_t { C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13 };
+constexpr std::size_t R1 = 1;
+
+// Records decoded per pass over the channels: small enough to stay in the cache for all of them.
+constexpr std::size_t kBlock = 2048;
+// Records a file reader reads at once.
+constexpr std::size_t kReadRecords = 4 * kBlock;
+
+// Every layout fills these; the older ones, with their shorter records, with zeros from C7 on.
+bool Filled(std::size_t channel) {
+  return channel <= C9 || channel == C12 || channel == C13;
+}
+
+std::int32_t GetSigned(const std::uint8_t* p) {
+  return p[1] != 0 ? -static_cast<std::int32_t>(p[0]) : p[0];
+}
+
+// Records [first, first + n), with p at record first. One channel at a time through raw pointers
+// (writing thirteen channels in one pass is several times slower: their equally aligned vectors
+// fight over the same cache sets), over blocks of records; the record length is a constant so
+// that the reads compile to fixed offsets.
+template <std::size_t Len>
+void DecodeBlocks(const std::uint8_t* p, std::size_t first, std::size_t n, TLogChannels& log) {
+  for (std::size_t done = 0; done < n; done += kBlock, p += kBlock * Len) {
+    const std::size_t count = std::min(kBlock, n - done);
+    const std::size_t at = first + done;
+    auto unsignedTo = [&](std::size_t channel, std::size_t offset) {
+      std::int32_t* out = log.C[channel].data() + at;
+      for (std::size_t i = 0; i < count; ++i) out[i] = p[i * Len + offset];
+    };
+    auto signedTo = [&](std::size_t channel, std::size_t offset) {
+      std::int32_t* out = log.C[channel].data() + at;
+      for (std::size_t i = 0; i < count; ++i) out[i] = GetSigned(p + i * Len + offset);
+    };
+    for (std::size_t k = C0; k <= C4; ++k) unsignedTo(k, k);
+    std::int32_t* c5 = log.C[C5].data() + at;
+    std::int32_t* r1 = log.R[R1].data() + at;
+    for (std::size_t i = 0; i < count; ++i) c5[i] = r1[i] = p[i * Len + 5] * 256 + p[i * Len + 6];
+    unsignedTo(C6, 7);
+    if constexpr (Len == kRecordLen) {
+      signedTo(C7, 8);
+      unsignedTo(C8, 10);
+      unsignedTo(C9, 11);
+      unsignedTo(C12, 12);
+      signedTo(C13, 13);
+    } else {
+      for (std::size_t k : {C7, C8, C9, C12, C13}) std::fill_n(log.C[k].data() + at, count, 0);
+    }
+  }
+}
+
+void Decode(const std::uint8_t* p, std::size_t first, std::size_t n, TLogLayout layout,
+            TLogChannels& log) {
+  if (layout == TLogLayout::Current)
+    DecodeBlocks<kRecordLen>(p, first, n, log);
+  else
+    DecodeBlocks<kOldRecordLen>(p, first, n, log);
+}
+
+std::size_t Parts(std::size_t n) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(std::min(cores, n / kRecordsPerThread), 1, kMaxDecodeThreads);
+}
+
+// Runs part(index, first, last) over [0, n) cut into parts, the first on this thread; all have
+// ended when this returns. A part must not throw. The other parts run on threads of their own.
+void ForEachPart(std::size_t n, std::size_t parts,
+                 const std::function<void(std::size_t, std::size_t, std::size_t)>& part) {
+  std::vector<std::jthread> workers;
+  workers.reserve(parts);  // before any thread starts: no growth to fail with threads running
+  for (std::size_t t = 1; t < parts; ++t) {
+    const std::size_t first = n * t / parts;
+    const std::size_t last = n * (t + 1) / parts;
+    try {
+      workers.emplace_back([&part, t, first, last] { part(t, first, last); });
+    } catch (const std::system_error&) {
+      part(t, first, last);  // no thread to be had: this one does it
+    }
+  }
+  part(0, 0, n / parts);
+}
+
+}  // namespace
+
+std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t want, std::uint64_t offset, int& err) {
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t r = ::pread(fd, buf + got, want - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) err = errno;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+void SizeChannels(std::size_t n, TLogChannels& log) {
+  for (std::size_t k = 0; k < kChannels; ++k) log.C[k].resize(Filled(k) ? n : 0);
+  for (std::size_t k = 0; k < kRawChannels; ++k) log.R[k].resize(k == R1 ? n : 0);
+}
+
+void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout,
+                   TLogChannels& log) {
+  const std::size_t len = RecordLength(layout);
+  ForEachPart(n, Parts(n), [&](std::size_t, std::size_t first, std::size_t last) {
+    Decode(records + first * len, first, last - first, layout, log);
+  });
+}
+
+TReadResult ReadRecords(int fd, std::uint64_t start, std::size_t n, TLogLayout layout,
+                        TLogChannels& log) {
+  const std::size_t len = RecordLength(layout);
+  const std::size_t parts = Parts(n);
+  // Allocated here, where running out of memory can be answered.
+  std::vector<std::vector<std::uint8_t>> buffers(
+      parts, std::vector<std::uint8_t>(std::min(n, kReadRecords) * len));
+  std::vector<int> errors(parts, 0);
+  std::atomic<std::size_t> firstMissing{n};
+  ForEachPart(n, parts, [&](std::size_t t, std::size_t first, std::size_t last) {
+    for (std::size_t at = first; at < last; at += kReadRecords) {
+      const std::size_t want = std::min(kReadRecords, last - at) * len;
+      const std::size_t got = ReadAt(fd, buffers[t].data(), want, start + at * len, errors[t]);
+      Decode(buffers[t].data(), at, got / len, layout, log);
+      if (got == want) continue;
+      std::size_t missing = firstMissing.load();
+      while (at + got / len < missing &&
+             !firstMissing.compare_exchange_weak(missing, at + got / len)) {
+      }
+      return;
+    }
+  });
+  TReadResult r;
+  r.Records = firstMissing.load();
+  for (int err : errors)
+    if (err != 0) r.Error = std::strerror(err);
+  return r;
+}
+
+}  // namespace logfile
