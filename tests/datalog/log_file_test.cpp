@@ -142,7 +142,7 @@ TEST(LogFileBytes, CurrentLayoutDropsATrailingPartialRecord) {
   for (auto& c : two.C) c.push_back(c[0]);
   two.R[1].push_back(1);
   std::vector<std::uint8_t> file = logfile::EncodeLog(two);
-  file.resize(file.size() - 1);
+  file.pop_back();  // the last record cut short
   TLogChannels log;
   ASSERT_TRUE(logfile::DecodeLog(file, log));
   EXPECT_EQ(log.C[0].size(), 1u);
