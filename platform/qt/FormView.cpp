@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/Chart.h"
 #include "platform/Media.h"
@@ -167,6 +168,16 @@ void FormView::PaintNow() {
   if (!pendingRepaint_.isEmpty()) update(pendingRepaint_);
   pendingRepaint_ = QRegion();
   QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
+void FormView::HoldCloses() {
+  closesHeld_ = true;
+}
+
+void FormView::ReleaseCloses() {
+  closesHeld_ = false;
+  if (!std::exchange(closeWaiting_, false)) return;
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 int FormView::RefreshMs() const {
@@ -577,6 +588,11 @@ void FormView::ClickBehaviour(TControl* c) {
 // ---- window ----
 
 void FormView::closeEvent(QCloseEvent* e) {
+  if (closesHeld_) {
+    closeWaiting_ = true;
+    e->ignore();
+    return;
+  }
   if (!form_->Visible()) {
     e->accept();
     return;

@@ -49,6 +49,10 @@ class FormView : public QWidget {
   // Paints what changed now, without waiting for the next screen refresh (the UI thread is about
   // to block).
   void PaintNow();
+  // While held, a request to close the window waits: the caller is in the middle of work the
+  // close would tear down. Released, a request that came meanwhile is posted again.
+  void HoldCloses();
+  void ReleaseCloses();
 
   // The widget of the open editor, if any (for tests and tools).
   QWidget* ActiveEditor() const;
@@ -113,6 +117,8 @@ class FormView : public QWidget {
   bool placed_ = false;
   Qt::WindowFlags appliedFlags_;
   bool painting_ = false;
+  bool closesHeld_ = false;
+  bool closeWaiting_ = false;
 
   // Press state.
   QPointF pressAbs_;

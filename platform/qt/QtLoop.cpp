@@ -3,9 +3,11 @@
 #include "platform/qt/FormView.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <vector>
 
 namespace plat::qt {
 
@@ -24,10 +26,18 @@ LoopBridge::LoopBridge(EventLoop& loop, QObject* parent)
     if (shared->self) QMetaObject::invokeMethod(shared->self, "Serve", Qt::QueuedConnection);
   };
   loop_.OnPaintNow = [] {
+    std::vector<QPointer<FormView>> views;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* view = qobject_cast<FormView*>(w)) view->PaintNow();
-    // Hands the painted window to the window system before the caller blocks.
+      if (auto* view = qobject_cast<FormView*>(w)) {
+        view->PaintNow();
+        view->HoldCloses();
+        views.emplace_back(view);
+      }
+    // Hands the painted window to the window system before the caller blocks. User input waits
+    // and so does a close: the caller goes on with the work it painted for.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    for (const QPointer<FormView>& view : views)
+      if (view) view->ReleaseCloses();
   };
   // Whatever was posted before the bridge existed.
   shared_->pending = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -124,6 +125,18 @@ TEST_F(RepaintTest, PaintNowPutsTheChangeOnScreenBeforeTheThreadBlocks) {
   rt.Loop().PaintNow();
   const QImage shown = OnScreen();
   EXPECT_TRUE(shown == view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// A close asked for while the window is painted before a block waits until the blocking work is
+// done, then closes the window.
+TEST_F(RepaintTest, ACloseDuringPaintNowWaitsForTheWorkThenCloses) {
+  QCoreApplication::postEvent(view.get(), new QCloseEvent);
+  rt.Loop().PaintNow();
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(view->isVisible());
+  qtest::SpinUntil([&] { return !view->isVisible(); }, 1000);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_FALSE(form->Visible());
 }
 
 struct ChangeCase {
