@@ -36,7 +36,6 @@ void TTabbedForm::RegisterFirmwareHandlers() {
 
 void TTabbedForm::BindFirmwareControls() {
   Bind(Layout22, "Layout22");
-  Bind(Rectangle16, "Rectangle16");
   Bind(FwUpd_rect, "FwUpd_rect");
 }
 

@@ -71,11 +71,8 @@ void TTabbedForm::BindLogControls() {
   Bind(Rectangle9, "Rectangle9");
   Bind(GStart_img, "GStart_img");
   Bind(GStop_img, "GStop_img");
-  Bind(TPSAngle_numbox, "TPSAngle_numbox");
-  Bind(TracksChart, "TracksChart");
   Bind(Throttle_rect, "Throttle_rect");
   Bind(ThrottleMeter_rect, "ThrottleMeter_rect");
-  Bind(Out1Rect, "Out1Rect");
   Bind(Out2Rect, "Out2Rect");
   Bind(Out1_lbl, "Out1_lbl");
   Bind(Out2_lbl, "Out2_lbl");

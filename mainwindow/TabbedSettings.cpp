@@ -106,7 +106,6 @@ void TTabbedForm::BindSettingsControls() {
   Bind(Label9, "Label9");
   Bind(Angle_SpinBox, "Angle_SpinBox");
   Bind(KickDown_switch, "KickDown_switch");
-  Bind(SmoothTps_nb, "SmoothTps_nb");
 }
 
 // ---- output display ----------------------------------------------------------------------------

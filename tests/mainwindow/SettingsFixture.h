@@ -9,14 +9,8 @@
 
 namespace mwtest {
 
-class SettingsTest : public WindowTest {
+class SettingsTest : public ShownWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    Show();
-    rt.Headless().ClearMessages();
-  }
-
   // Search, identify and the first read, as the user gets them; then a clean record.
   void Connect() {
     ConnectAndRead();

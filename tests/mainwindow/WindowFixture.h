@@ -124,6 +124,16 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<plat::bt::ScopedBackendOverride> backend_;
 };
 
+// The window shown, with the start-up's note of the missing state file taken away.
+class ShownWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Show();
+    rt.Headless().ClearMessages();
+  }
+};
+
 // The window shown with the file browser the program creates beside it.
 class BrowserWindowTest : public WindowTest {
  protected:

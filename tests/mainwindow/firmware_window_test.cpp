@@ -28,12 +28,10 @@ std::vector<std::uint8_t> Blocks(int count) {
   return image;
 }
 
-class FirmwareWindow : public mwtest::WindowTest {
+class FirmwareWindow : public mwtest::ShownWindowTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    Show();
-    rt.Headless().ClearMessages();  // the note of the missing state file
+    ShownWindowTest::SetUp();
     std::vector<std::uint8_t> drop(static_cast<std::size_t>(RxStream.Unread()) + 1);
     RxStream.Take(drop.data(), static_cast<int>(RxStream.Unread()));
     auto socket = form->BTMethod->Bluetooth->PairedDevices()->front()->CreateClientSocket(

@@ -7,16 +7,9 @@
 
 namespace {
 
-using mwtest::WindowTest;
+using mwtest::ShownWindowTest;
 
-class MessageTest : public WindowTest {
- protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    Show();
-    rt.Headless().ClearMessages();
-  }
-};
+class MessageTest : public ShownWindowTest {};
 
 TEST_F(MessageTest, StreamingStartAndStopLockAndUnlockTheReadAndWriteControls) {
   std::vector<plat::TControl*> controls = {form->DashWriteTab_rect, form->DashReadTab_rect,

@@ -9,20 +9,14 @@
 
 namespace {
 
-using mwtest::WindowTest;
+using mwtest::ShownWindowTest;
 
 bool Has(const std::vector<std::string>& words, const std::string& w) {
   return std::find(words.begin(), words.end(), w) != words.end();
 }
 
-class StreamingTest : public WindowTest {
+class StreamingTest : public ShownWindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    Show();
-    rt.Headless().ClearMessages();
-  }
-
   // The search, the identify and the first read, as a user gets there.
   void Connect() {
     ConnectAndRead();
