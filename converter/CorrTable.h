@@ -74,6 +74,15 @@ inline float ToPercentScaledFirst(std::int32_t v) {
   return 100.0f * static_cast<float>(v) / 255.0f;
 }
 
+// Stored entries are 16 bits wide: v wrapped into them.
+inline std::int16_t To16(std::int64_t v) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+}
+// An entry of which only the low byte counts, read as a signed byte.
+inline std::int8_t SignedLowByte(std::int16_t v) {
+  return static_cast<std::int8_t>(static_cast<std::uint16_t>(v) & 0xFF);
+}
+
 // Nearest integer, ties to even, computed in extended precision.
 std::int64_t RoundExtended(long double x);
 

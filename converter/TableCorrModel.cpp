@@ -53,11 +53,6 @@ void Show(plat::TNumberBox* box, double value) {
   if (box) box->SetValue(value);
 }
 
-// Stored entries are 16 bits wide.
-std::int16_t To16(std::int64_t v) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
-}
-
 }  // namespace
 
 void Table::SettingsToControls() {
@@ -69,9 +64,7 @@ void Table::SettingsToControls() {
   Show(MafBoxes.EnleanmentFactor_nb, Rnd(at(corr::kEnleanmentFactor) / corr::kBoxScale));
   Show(MafBoxes.SmoothMaf_nb, Rnd(at(corr::kSmoothMaf) / corr::kBoxScale));
   // Only the low byte counts, read as a signed byte.
-  const auto tps =
-      static_cast<std::int8_t>(static_cast<std::uint16_t>(at(corr::kSmoothTps)) & 0xFF);
-  Show(MafBoxes.SmoothTps_nb, tps / corr::kSmoothTpsScale);
+  Show(MafBoxes.SmoothTps_nb, corr::SignedLowByte(at(corr::kSmoothTps)) / corr::kSmoothTpsScale);
   Show(MafBoxes.SmoothRpm_nb, Rnd(at(corr::kSmoothRpm) / corr::kBoxScale));
   Show(MafBoxes.TpsThreshold_nb, at(corr::kTpsThreshold));
 }
@@ -79,7 +72,7 @@ void Table::SettingsToControls() {
 // A box that is not there (the settings block used without the window) leaves its setting alone.
 void Table::ControlsToSettings() {
   auto put = [this](std::int32_t i, std::int64_t v) {
-    CorrTable[static_cast<std::size_t>(i)] = To16(v);
+    CorrTable[static_cast<std::size_t>(i)] = corr::To16(v);
   };
   auto fromBox = [&](std::int32_t i, const plat::TNumberBox* b, auto convert) {
     if (b) put(i, convert(plat::LeadingInt32(b->Text())));

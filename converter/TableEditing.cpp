@@ -23,10 +23,6 @@ std::int16_t Clamp255(std::int64_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, 0, corr::kCurveMax));
 }
 
-std::int16_t To16(std::int64_t v) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
-}
-
 // The marked cells of [first, last] in ascending order.
 std::vector<std::int32_t> MarkedCells(const std::vector<std::int32_t>& marks, std::int32_t first,
                                       std::int32_t last) {
@@ -108,8 +104,8 @@ void Table::InterpolateTrained(std::int32_t editedIndex) {
                         dir * static_cast<long double>(m) * static_cast<long double>(s)),
           corr::kCurveMax);
     };
-    for (std::int32_t m = 0; q - m >= 1; ++m) C(q - m) = To16(at(m, -1));
-    for (std::int32_t m = 0; q + m <= corr::kCurveLast; ++m) C(q + m) = To16(at(m, 1));
+    for (std::int32_t m = 0; q - m >= 1; ++m) C(q - m) = corr::To16(at(m, -1));
+    for (std::int32_t m = 0; q + m <= corr::kCurveLast; ++m) C(q + m) = corr::To16(at(m, 1));
   }
 
   // 2. Learned values follow the curve.
@@ -124,7 +120,7 @@ void Table::InterpolateTrained(std::int32_t editedIndex) {
       const std::int32_t a = q[k - 2], b = q[k - 1];
       const std::int32_t va = C(a);
       const double s = Slope(va, C(b), a, b);
-      for (std::int32_t i = a; i < b; ++i) C(i) = To16(RoundExtended(LineAt(va, i, a, s)));
+      for (std::int32_t i = a; i < b; ++i) C(i) = corr::To16(RoundExtended(LineAt(va, i, a, s)));
     }
   }
 
@@ -145,7 +141,7 @@ void Table::InterpolateTrained(std::int32_t editedIndex) {
 
 void Table::AddToCell(std::int32_t i, std::int32_t delta) {
   auto& cell = CorrTable[static_cast<std::size_t>(i)];
-  cell = Clamp255(To16(static_cast<std::int64_t>(cell) + delta));
+  cell = Clamp255(corr::To16(static_cast<std::int64_t>(cell) + delta));
 }
 
 void Table::ApplyDelta(std::int32_t delta, std::int32_t first, std::int32_t last,
@@ -191,7 +187,6 @@ void Table::ApplyDelta(std::int32_t delta, std::int32_t first, std::int32_t last
   InterpolateTrained(mode == 0 || mode == 2 ? last : h);
   PushUndo();
   RedrawTableChart();
-  RedrawDashChart();
 }
 
 void Table::NudgeCorrection(std::int32_t delta, bool ect) {
@@ -203,21 +198,20 @@ void Table::NudgeCorrection(std::int32_t delta, bool ect) {
   const std::int32_t last = ect ? corr::kEctLast : corr::kIatLast;
   if (cell < (ect ? corr::kEctFirst : corr::kIatFirst) || cell > last) return;
   auto& c = CorrTable[static_cast<std::size_t>(cell)];
-  const auto low = static_cast<std::int8_t>(static_cast<std::uint16_t>(c) & 0xFF);
+  const std::int8_t low = corr::SignedLowByte(c);
   const std::int64_t v =
       std::clamp<std::int64_t>(std::int64_t{delta} + low, -corr::kCorrLimit, corr::kCorrLimit);
   c = static_cast<std::int16_t>(v);
   PushUndo();
   RedrawTableChart();
-  RedrawDashChart();
 }
 
 void Table::SendLiveShowingErrors(std::initializer_list<std::span<const std::uint8_t>> parts) {
-  if (!Link || !Link->IsConnected()) return;
+  if (!Link) return;
   try {
     Link->SendLive(parts);
   } catch (const std::exception& e) {
-    plat::ShowMessage(e.what());
+    Link->HandleException(e);
   }
 }
 
@@ -245,5 +239,4 @@ void Table::ClearTrained(std::int32_t from, std::int32_t to) {
   }
   PushUndo();
   RedrawTableChart();
-  RedrawDashChart();
 }

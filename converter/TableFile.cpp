@@ -5,10 +5,8 @@
 namespace tabfile {
 
 std::vector<std::uint8_t> EncodeTableFile(const cmd::TSettingsValues& values) {
-  std::vector<std::uint8_t> out(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(values[i]) & 0xFF);
-  return out;
+  const cmd::TLowByteImage image = cmd::LowByteImage(values);
+  return {image.begin(), image.end()};
 }
 
 TTableFileLoad DecodeTableFile(std::span<const std::uint8_t> bytes) {

@@ -15,10 +15,6 @@ namespace logfile {
 
 namespace {
 
-// Channels a record carries.
-enum : std::size_t { C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13 };
-constexpr std::size_t R1 = 1;
-
 // Records decoded per pass over the channels: small enough to stay in the cache for all of them.
 constexpr std::size_t kBlock = 2048;
 // Records a file reader reads at once.

@@ -18,10 +18,6 @@ namespace logfile {
 
 namespace {
 
-// Channels a record carries.
-enum : std::size_t { C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13 };
-constexpr std::size_t R1 = 1;
-
 std::uint8_t Low(std::int32_t v) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) & 0xFF);
 }

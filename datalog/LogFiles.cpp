@@ -67,10 +67,7 @@ std::int32_t TOrlekLog::LoadLog(const std::string& name) {
   // The old run's curves go with its samples, also when the file is too short to plot.
   ClearPlot();
   if (!r.Loaded) return r.Code;
-  ViewStart = 0;
-  ViewEnd = samples - kPlotTailSamples;
-  SetZoomStep(samples - kPlotTailSamples);
-  PlotWindow(ZoomStep);
+  PlotRun(samples);
   FileName = r.FileName;
   return r.Code;
 }

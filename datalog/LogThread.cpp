@@ -60,7 +60,6 @@ void TLogThread::Execute() {
 bool TLogThread::ReadFrame() {
   try {
     const std::int32_t count = ReadHeld(frame_.data(), logframe::kFrameSize);
-    linkLostRecord_.ReadCount = count;
     if (StopRequested()) return false;
     if (count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost)
       return LinkLost(count);
@@ -114,7 +113,6 @@ void TLogThread::PostRecord(TOrlekMessage& record) {
 }
 
 void TLogThread::PostStopped() {
-  stoppedRecord_.Msg = msgStreamStopped;
   PostRecord(stoppedRecord_);
 }
 

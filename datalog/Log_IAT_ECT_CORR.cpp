@@ -99,20 +99,13 @@ void TOrlekLog::StartLog(std::int32_t /*msg*/, std::int32_t param) {
 }
 
 bool TOrlekLog::SendStart() {
-  if (!Link || !Link->IsConnected()) {
-    plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
-    return false;
-  }
-  TExchangeLock lock(*Link, TExchangeLock::TMode::TryCommand);
-  if (!lock.OwnsLock()) {
-    plat::ShowMessage(std::string(TRXTX::kBusyText));
-    return false;
-  }
+  std::optional<TExchangeLock> lock;
+  if (!TRXTX::OpenUserCommand(Link, lock)) return false;
   try {
     Link->Purge();
     Link->Write(cmd::kLogStart);
   } catch (const std::exception& e) {
-    lock.Unlock();
+    lock.reset();
     plat::ShowMessage(e.what());
     return false;
   }
@@ -144,9 +137,13 @@ void TOrlekLog::StopLog() {
   Recording = false;
   if (!HasData) return;
   const auto samples = static_cast<std::int32_t>(channels_.Size(0));
+  SmoothO2(kSmoothFrom, samples - kPlotTailSamples);
+  PlotRun(samples);
+}
+
+void TOrlekLog::PlotRun(std::int32_t samples) {
   ViewStart = 0;
   ViewEnd = samples - kPlotTailSamples;
-  SmoothO2(kSmoothFrom, ViewEnd);
   SetZoomStep(samples - kPlotTailSamples);
   PlotWindow(ZoomStep);
 }

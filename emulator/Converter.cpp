@@ -399,10 +399,7 @@ void Converter::EmitFramesLocked(std::int64_t upTo) {
     nextFrameMs_ += std::max<std::int64_t>(1, timing_.frameIntervalMs);
     if (frameIndex_ == faults_.dropAtFrame) {
       ++frameIndex_;
-      dropped_ = true;
-      out_.clear();
-      pending_.clear();
-      mode_ = Mode::Idle;
+      DropLocked();
       return;
     }
     SendLocked(NextFrameLocked(), due);
@@ -507,13 +504,17 @@ void Converter::InjectOutput(const Bytes& data, std::int64_t nowMs) {
   Notify();
 }
 
+void Converter::DropLocked() {
+  dropped_ = true;
+  out_.clear();
+  pending_.clear();
+  mode_ = Mode::Idle;
+}
+
 void Converter::DropLink() {
   {
     std::lock_guard lk(m_);
-    dropped_ = true;
-    out_.clear();
-    pending_.clear();
-    mode_ = Mode::Idle;
+    DropLocked();
   }
   Notify();
 }

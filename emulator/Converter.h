@@ -168,6 +168,8 @@ class Converter {
   void ClearRecord();
 
  private:
+  // Ends the link as a lost connection does; m_ is held.
+  void DropLocked();
   enum class Mode { Idle, Payload, Fiub, Write, Firmware };
 
   void ParseLocked(std::int64_t now);

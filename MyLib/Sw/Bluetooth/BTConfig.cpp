@@ -564,8 +564,7 @@ bool TBTMethod::Identify() {
   const int expected = ExpectedReplyLen;
   const int want = std::clamp(expected, 0, static_cast<int>(ReplyBuf.size()));
   std::vector<std::uint8_t> reply(std::max<std::size_t>(9, static_cast<std::size_t>(want)));
-  std::memcpy(reply.data(), cmd::kIdentify.data(), cmd::kIdentify.size());
-  SendBuffer(reply.data(), 8);
+  SendWord(cmd::kIdentify);
   const int n = ReceiveBuffer(reply.data(), want, cmd::kIdentifyReplyMs);
   ReceivedReplyLen = n;
   const char* mark = n == expected ? kReplyOk : kReplyBad;
