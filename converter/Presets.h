@@ -9,6 +9,10 @@
 
 inline constexpr std::size_t kPresetItemCount = 6;
 inline constexpr std::size_t kMinePresetItem = 0;
+// The presets whose outputs the window treats apart.
+inline constexpr std::size_t kBmw4PinPresetItem = 3;
+inline constexpr std::size_t kBmw3PinPresetItem = 4;
+inline constexpr std::size_t kFiatStiloPresetItem = 5;
 
 inline constexpr std::array<std::string_view, kPresetItemCount> kPresetItemTexts = {
     "Мои/Mine",  "NEW Стандарт/Standard", "OLD Стандарт/Standard", "BMW 4Pin", "BMW 3Pin",

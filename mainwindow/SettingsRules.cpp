@@ -1,12 +1,14 @@
 #include "mainwindow/SettingsRules.h"
 
+#include "converter/Presets.h"
+
 namespace settings {
 
 namespace {
 
 constexpr double kChartRightDegrees = 90;
-constexpr std::string_view kFiatStilo = "Fiat Stilo";
-constexpr std::string_view kBmw3Pin = "BMW 3Pin";
+constexpr std::string_view kFiatStilo = kPresetItemTexts[kFiatStiloPresetItem];
+constexpr std::string_view kBmw3Pin = kPresetItemTexts[kBmw3PinPresetItem];
 
 // Integer division rounded to the nearest, ties to even (d > 0).
 std::int64_t DivHalfEven(std::int64_t n, std::int64_t d) {

@@ -475,10 +475,5 @@ void TTabbedForm::MafSmoothing(const TMafSmoothingMessage& msg) {
   Corr_numbox->SetValue(0);
   if (Table) Table->SendLive();
   if (SmoothMaf_nb->Value() > kLastNumberedSound) return;
-  try {
-    MediaPlayer1->SetFileName(SoundFolder + std::to_string(Trunc(SmoothMaf_nb->Value())) + ".mp3");
-    MediaPlayer1->Play();
-  } catch (const std::exception&) {
-    // A missing or unplayable sound is skipped.
-  }
+  PlaySound(SoundFolder + std::to_string(Trunc(SmoothMaf_nb->Value())) + ".mp3");
 }

@@ -89,12 +89,11 @@ void TTabbedForm::SaveAll_rectClick(plat::TComponent* /*sender*/) {
 
 void TTabbedForm::SaveAll_aniFinish(plat::TComponent* /*sender*/) {
   SaveAll_ani->Stop();
-  // Without a remembered folder the files go to the current folder, not to the root.
-  std::string path = LastFolder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += DefaultFileName();
-  Table->SaveToFile(path + "." + kTabExt);
-  if (Log) Log->SaveLog(path + "." + kLogExt);
+  // Without a remembered folder the files go to the current folder, not to the root. Each save
+  // adds its own extension.
+  const std::string path = (std::filesystem::path(LastFolder) / DefaultFileName()).string();
+  Table->SaveToFile(path);
+  if (Log) Log->SaveLog(path);
 }
 
 void TTabbedForm::FileChosen(const TOrlekMessage& msg) {

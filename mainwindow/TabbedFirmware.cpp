@@ -20,14 +20,6 @@ constexpr const char* kFirmwareExtension = "enc";
 // block: a half-flashed converter is worse than a slow close.
 constexpr std::int64_t kFirmwareCloseWaitMs = 30000;
 
-// Serves the UI loop (on the UI thread) until done() holds or ms of clock time have passed.
-bool WaitServingLoopFor(const std::function<bool()>& done, std::int64_t ms) {
-  plat::Runtime* rt = plat::Runtime::TryCurrent();
-  if (!rt || done()) return true;
-  if (rt->Loop().OnUiThread() && !rt->Loop().Terminated()) return rt->Loop().RunUntil(done, ms);
-  return rt->GetClock().WaitFor(ms, done);
-}
-
 }  // namespace
 
 void TTabbedForm::RegisterFirmwareHandlers() {
@@ -86,7 +78,7 @@ void TTabbedForm::StopFirmwareUpdate() {
   if (!FirmwareUpdateRuns()) return;
   const std::shared_ptr<TFirmwareRun> run = firmwareRun_;
   auto ended = [run] { return run->Ended(); };
-  if (WaitServingLoopFor(ended, kFirmwareCloseWaitMs)) return;
+  if (plat::WaitServingLoop(ended, kFirmwareCloseWaitMs)) return;
   run->RequestStop();
   plat::WaitServingLoop(ended);
 }

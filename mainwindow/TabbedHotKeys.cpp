@@ -28,10 +28,10 @@ void TTabbedForm::FormKeyDown(plat::TComponent* /*sender*/, std::uint16_t& key, 
         DashApplyToTable_ani->Start();
         break;
       case plat::vk::Up:
-        Corr_numbox->SetValue(Corr_numbox->Value() + 1);
+        ButtonPlusClick(nullptr);
         break;
       case plat::vk::Down:
-        Corr_numbox->SetValue(Corr_numbox->Value() - 1);
+        ButtonMinusClick(nullptr);
         break;
       default:
         return;
@@ -71,10 +71,9 @@ void TTabbedForm::HotKeyChar(char32_t c) {
     case U'i':
     case U'o': {
       if (!Table) break;
-      Table->NudgeCorrection(static_cast<std::int32_t>(std::trunc(Corr_numbox->Value())),
-                             c == U'o');
+      Table->NudgeCorrection(CorrValue(), c == U'o');
       Corr_numbox->SetValue(0);
-      if (Log) Log->CorrValue = static_cast<std::int32_t>(std::trunc(Corr_numbox->Value()));
+      if (Log) Log->CorrValue = CorrValue();
       Table->SendLive();
       break;
     }

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "converter/Presets.h"
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
+#include "mainwindow/SettingsRules.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
@@ -25,13 +27,7 @@ constexpr std::int32_t kO2LevelMax = 255;
 constexpr double kAngleMarkerTop = 5.5;
 constexpr int kAngleSeriesIndex = 4;
 
-// Settings block entries the output fills compare with.
-constexpr std::size_t kOut1AlphaHyst = 3;
-constexpr std::size_t kOut2Min = 5;
-constexpr std::size_t kOut2AlphaWot = 8;
 constexpr std::int32_t kHalfDegree = 5;
-constexpr int kPresetBmw3Pin = 4;
-constexpr int kPresetFiatStilo = 5;
 constexpr plat::TAlphaColor kOut2Low = 0xFFB3D6A4;
 constexpr plat::TAlphaColor kOut2Mid = 0xFFDF9BAB;
 constexpr plat::TAlphaColor kOut2High = 0xFFEE4040;
@@ -148,17 +144,17 @@ void TTabbedForm::ShowLiveData(const TLiveDataMessage& live) {
   Out2_lbl->SetText(Volts(out2, kOutFullScale));
 
   const int preset = SettingsCombo->ItemIndex();
-  if (preset == kPresetBmw3Pin) {
+  if (preset == static_cast<int>(kBmw3PinPresetItem)) {
     SetFillKind(Out1Rect, true);
     SetFillKind(Out2Rect, false);
-  } else if (preset == kPresetFiatStilo) {
+  } else if (preset == static_cast<int>(kFiatStiloPresetItem)) {
     SetFillKind(Out1Rect, true);
     SetFillKind(Out2Rect, true);
     Out2Rect->Fill().SetColor(kOut2Mid);
   } else {
-    const std::int32_t hyst = Table->Tab.Get(kOut1AlphaHyst);
-    const std::int32_t out2Min = Table->Tab.Get(kOut2Min);
-    const std::int32_t out2Wot = Table->Tab.Get(kOut2AlphaWot);
+    const std::int32_t hyst = Table->Tab.Get(settings::kOut1AlphaHyst);
+    const std::int32_t out2Min = Table->Tab.Get(settings::kOut2Min);
+    const std::int32_t out2Wot = Table->Tab.Get(settings::kOut2AlphaWot);
     SetFillKind(Out1Rect, angle <= hyst + kHalfDegree);
     if (out2 > 0) {
       SetFillKind(Out2Rect, true);

@@ -62,8 +62,8 @@ void TTabbedForm::MarkCurrentPage() {
 }
 
 void TTabbedForm::CloseEmptyBands() {
-  auto* band = dynamic_cast<plat::TControl*>(FindByName("LayoutAT"));
-  auto* chart = dynamic_cast<plat::TControl*>(FindByName("TracksChart"));
+  plat::TControl* band = LayoutAT;
+  plat::TControl* chart = TracksChart;
   if (!band || !chart || !band->Visible() || band->Parent() != chart->Parent()) return;
   for (plat::TFmxObject* o : band->Children())
     if (auto* c = dynamic_cast<plat::TControl*>(o); c && c->Visible()) return;

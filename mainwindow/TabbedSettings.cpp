@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "converter/Presets.h"
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "mainwindow/SettingsRules.h"
@@ -21,9 +22,9 @@ constexpr std::uint32_t kRepeatFastestMs = 10;
 
 constexpr plat::TAlphaColor kServiceGrey = 0xFF808080;
 
-constexpr std::string_view kFiatStilo = "Fiat Stilo";
-constexpr std::string_view kBmw3Pin = "BMW 3Pin";
-constexpr std::string_view kBmw4Pin = "BMW 4Pin";
+constexpr std::string_view kFiatStilo = kPresetItemTexts[kFiatStiloPresetItem];
+constexpr std::string_view kBmw3Pin = kPresetItemTexts[kBmw3PinPresetItem];
+constexpr std::string_view kBmw4Pin = kPresetItemTexts[kBmw4PinPresetItem];
 
 }  // namespace
 

@@ -322,6 +322,14 @@ void TTabbedForm::FormClose(plat::TComponent* /*sender*/, plat::TCloseAction& /*
 // A settings write that runs is let finish (its toasts and message boxes still show while the
 // loop is served), so the converter never keeps half a block; only then is the search ended and
 // the socket closed, which wakes any reader blocked on it.
+void TTabbedForm::PlaySound(const std::string& file) {
+  try {
+    MediaPlayer1->SetFileName(file);
+    MediaPlayer1->Play();
+  } catch (const std::exception&) {
+  }
+}
+
 void TTabbedForm::StopWorkers() {
   if (workersStopped_) return;
   workersStopped_ = true;
@@ -504,12 +512,7 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
     WasConnected = true;
     Link->FollowLink();
     Table->SetLink(Link);
-    try {
-      MediaPlayer1->SetFileName(SoundPath(kGoodSound));
-      MediaPlayer1->Play();
-    } catch (const std::exception&) {
-      // No sound is no reason to stop.
-    }
+    PlaySound(SoundPath(kGoodSound));
     if (StreamingRuns()) MTabControl->SetTabIndex(3);
     TextConnection->SetText(TextConnection->Text() + "\n");
     return;
@@ -519,11 +522,7 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
     WasConnected = false;
     ToastMessage_Off("");
     Link->FollowLink();
-    try {
-      MediaPlayer1->SetFileName(SoundPath(kBadSound));
-      MediaPlayer1->Play();
-    } catch (const std::exception&) {
-    }
+    PlaySound(SoundPath(kBadSound));
   }
   BtAniIndicator->SetVisible(true);
   BtAniRect->SetVisible(true);

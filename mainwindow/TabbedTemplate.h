@@ -523,6 +523,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.
   void StopWorkers();
+  // Plays the sound file; one that is missing or cannot play is skipped: no sound is no reason
+  // to stop.
+  void PlaySound(const std::string& file);
   // Closes the link object's socket (waking a reader blocked on it) and clears its flag.
   void DropLink();
   // The colour animation of a multimeter channel (1..6), or nullptr.

@@ -70,6 +70,13 @@ void WaitServingLoop(const std::function<bool()>& done) {
   rt->GetClock().WaitUntil(Clock::kForever, done);
 }
 
+bool WaitServingLoop(const std::function<bool()>& done, std::int64_t ms) {
+  Runtime* rt = Runtime::TryCurrent();
+  if (!rt || done()) return true;
+  if (rt->Loop().OnUiThread() && !rt->Loop().Terminated()) return rt->Loop().RunUntil(done, ms);
+  return rt->GetClock().WaitFor(ms, done);
+}
+
 std::int64_t NowMs() {
   return Runtime::Current().GetClock().NowMs();
 }

@@ -57,6 +57,8 @@ class TestRuntime : public Runtime {
 // meanwhile, so a worker that waits for the UI thread in Synchronize can still end; elsewhere, or
 // once the loop has stopped, it waits on the clock. Without a runtime it returns at once.
 void WaitServingLoop(const std::function<bool()>& done);
+// The same for at most ms of clock time; true when done() held.
+bool WaitServingLoop(const std::function<bool()>& done, std::int64_t ms);
 
 // Shorthands for the current runtime's clock.
 std::int64_t NowMs();
