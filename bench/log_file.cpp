@@ -4,7 +4,6 @@
 // several threads, so the loads are timed by the wall clock.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "datalog/LogFile.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Runtime.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -33,12 +33,10 @@ logfile::TLogChannels MakeLog() {
   return log;
 }
 
-std::string Folder() {
-  static const std::string dir = [] {
-    std::string t = (std::filesystem::temp_directory_path() / "quorvant-bench-XXXXXX").string();
-    return std::string(::mkdtemp(t.data()));
-  }();
-  return dir;
+// Removed with the files in it when the program ends.
+const std::string& Folder() {
+  static const TempFolder dir;
+  return dir.Path();
 }
 
 const std::string& SavedFile() {

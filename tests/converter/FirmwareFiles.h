@@ -3,37 +3,21 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace fwtest {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvant-fw-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  // Writes `text` into a file of that name and returns its full name.
-  std::string Write(const std::string& name, const std::string& text) const {
-    const auto p = path_ / name;
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
-  std::string Missing() const { return (path_ / "missing.enc").string(); }
-
- private:
-  std::filesystem::path path_;
-};
+// Writes `text` into a file of that name in `folder` and returns its full name.
+inline std::string WriteText(const TempFolder& folder, const std::string& name,
+                             const std::string& text) {
+  const std::string path = folder / name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
 
 // Bytes as the image files hold them: two upper-case digits and a blank each, 16 to a line.
 inline std::string HexText(const std::vector<std::uint8_t>& bytes) {

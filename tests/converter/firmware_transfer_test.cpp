@@ -13,6 +13,7 @@
 
 using fwtest::Block;
 using fwtest::HexText;
+using fwtest::WriteText;
 using testlink::Concat;
 using testlink::EmulatedLink;
 using testlink::TextLog;
@@ -65,9 +66,11 @@ class FirmwareTransfer : public EmulatedLink {
     rt.Headless().ClearMessages();
   }
 
-  std::string TwoBlockFile() { return files.Write("two.enc", HexText(Concat({kBlock1, kBlock2}))); }
+  std::string TwoBlockFile() {
+    return WriteText(files, "two.enc", HexText(Concat({kBlock1, kBlock2})));
+  }
 
-  fwtest::TempFolder files;
+  TempFolder files;
   TextLog steps;
   bool otherRuns = false;
   std::int32_t pauseMs = 10;
@@ -196,7 +199,7 @@ TEST_F(FirmwareTransfer, RefusedImagesSendNothing) {
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     NextTransfer();
-    Transfer(c.missing ? files.Missing() : files.Write("bad.enc", c.text));
+    Transfer(c.missing ? files / "missing.enc" : WriteText(files, "bad.enc", c.text));
     EXPECT_TRUE(conv->Received().empty());
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
     EXPECT_TRUE(bt->IsConnected());

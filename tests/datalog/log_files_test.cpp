@@ -58,7 +58,6 @@ class LogFilesOnLink : public logtest::LogOnLink {
       if (log->Series[i]->Count() != 0) return false;
     return true;
   }
-  std::vector<std::string> Messages() { return rt.Headless().Messages(); }
 
   // A current-layout file of n samples.
   std::string FileOf(std::size_t n, const std::string& name) {

@@ -81,6 +81,15 @@ class WindowTest : public ::testing::Test {
 
   void Tap(plat::TControl* c) { form->ClickControl(c); }
 
+  // The file browser's answer: `name` chosen to save or open, for files of `ext`.
+  void Choose(bool save, const std::string& ext, const std::string& name) {
+    TFileChosenMessage m;
+    m.SaveMode = save;
+    m.Extension = ext;
+    m.FileName = name;
+    form->Broadcaster->Broadcast(&m);
+  }
+
   // The search, the identify and the first read, as the user gets them from any page; then no
   // messages are left.
   void ConnectAndRead() {

@@ -3,25 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "WindowFixture.h"
 #include "platform/Animations.h"
-
-using mwtest::WindowTest;
+#include "tests/mainwindow/SettingsFixture.h"
 
 namespace {
 
-class CorrectionScreens : public WindowTest {
+class CorrectionScreens : public mwtest::SettingsTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    Show();
-    shownAtStart_ = Messages().size();  // the missing state file's report
-  }
-  std::vector<std::string> NewMessages() {
-    const std::vector<std::string> all = Messages();
-    return {all.begin() + static_cast<std::ptrdiff_t>(shownAtStart_), all.end()};
-  }
-  std::size_t shownAtStart_ = 0;
   static TAutoCorrStepMessage Step(std::int32_t beg, std::int32_t end, std::int32_t delta) {
     TAutoCorrStepMessage m;
     m.MafBeg = beg;
@@ -39,11 +27,10 @@ class CorrectionScreens : public WindowTest {
     form->DashApplyToTable_rectClick(form->DashApplyToTable_rect);
     RunUntil([this] { return !form->DashApplyToTable_ani->Running(); });
   }
-  // Search, identify and the first read, as the user does it; then a clean record.
+  // The connect as SettingsTest makes it, from a converter of id 3, firmware 0x11.
   void Connect() {
     converter->SetIdentify(3, 0x11);
-    ConnectAndRead();
-    converter->ClearRecord();
+    SettingsTest::Connect();
   }
 };
 
@@ -397,14 +384,14 @@ TEST_F(CorrectionScreens, MafSmoothingSetsTheFactorAndSaysItsNumber) {
                                        now.end()),
               c.played);
   }
-  EXPECT_EQ(NewMessages(), std::vector<std::string>{});
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 TEST_F(CorrectionScreens, MafSmoothingFailureOnlyShowsItsMessage) {
   TMafSmoothingMessage m(TMafSmoothingMessage::kSmoothingFailed);
   form->Dispatch(m);
-  ASSERT_EQ(NewMessages().size(), 1u);
-  EXPECT_EQ(NewMessages()[0].rfind("Maf Smooth Factor=1", 0), 0u);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("Maf Smooth Factor=1", 0), 0u);
   EXPECT_NE(form->SmoothMaf_nb->Value(), 255);
 }
 
@@ -413,7 +400,7 @@ TEST_F(CorrectionScreens, MissingSoundIsSkippedQuietly) {
   TMafSmoothingMessage m(5);
   form->Dispatch(m);
   EXPECT_EQ(form->SmoothMaf_nb->Value(), 5);
-  EXPECT_TRUE(NewMessages().empty());
+  EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace

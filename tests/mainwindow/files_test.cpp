@@ -30,13 +30,6 @@ class FilesTest : public mwtest::BrowserWindowTest {
     button->OnClick(button);
     rt.Loop().RunUntil([] { return false; }, 500);
   }
-  void Choose(bool save, const std::string& ext, const std::string& name) {
-    TFileChosenMessage m;
-    m.SaveMode = save;
-    m.Extension = ext;
-    m.FileName = name;
-    form->Broadcaster->Broadcast(&m);
-  }
 
   TempFolder dir;
 };
@@ -118,12 +111,10 @@ TEST_F(FilesTest, LoadedTableShowsItsSettingsOnTheDashboard) {
 }
 
 TEST_F(FilesTest, ShortTableFileShowsTheMafDefaultsInTheirBoxes) {
-  auto* box = dynamic_cast<plat::TNumberBox*>(form->FindDeep("MafTime_nb"));
-  ASSERT_NE(box, nullptr);
-  box->SetValue(50);
+  form->MafTime_nb->SetValue(50);
   WriteBytes(dir / "short.tab", std::vector<std::uint8_t>(17, 1));
   Choose(false, "tab", dir / "short.tab");
-  EXPECT_EQ(box->Value(), corr::kMafDefaults[0]);
+  EXPECT_EQ(form->MafTime_nb->Value(), corr::kMafDefaults[0]);
 }
 
 TEST_F(FilesTest, OtherExtensionsAndEncSavesDoNothing) {

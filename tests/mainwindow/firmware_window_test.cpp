@@ -13,6 +13,7 @@
 
 using fwtest::Block;
 using fwtest::HexText;
+using fwtest::WriteText;
 
 namespace {
 
@@ -39,20 +40,12 @@ class FirmwareWindow : public mwtest::ShownWindowTest {
     socket->Connect();
     form->BTMethod->AdoptSocket(socket);
     form->Link->MarkConnected();
-    image = files.Write("fw.enc", HexText(Blocks(2)));
-  }
-
-  void Choose(const std::string& ext, bool save, const std::string& fileName) {
-    TFileChosenMessage m;
-    m.Extension = ext;
-    m.SaveMode = save;
-    m.FileName = fileName;
-    form->Broadcaster->Broadcast(&m);
+    image = WriteText(files, "fw.enc", HexText(Blocks(2)));
   }
 
   bool ControlsEnabled() const { return form->Layout22->Enabled() && form->Rectangle16->Enabled(); }
 
-  fwtest::TempFolder files;
+  TempFolder files;
   std::string image;
 };
 
@@ -65,7 +58,7 @@ TEST_F(FirmwareWindow, OnlyAnEncFileChosenForOpeningStartsATransfer) {
   for (const Case& c : {Case{"enc", true, false}, Case{"ENC", false, false},
                         Case{"tab", false, false}, Case{"enc", false, true}}) {
     SCOPED_TRACE(std::string(c.ext) + (c.save ? " save" : " open"));
-    Choose(c.ext, c.save, image);
+    Choose(c.save, c.ext, image);
     EXPECT_EQ(form->FirmwareUpdateRuns(), c.starts);
   }
   RunUntil([this] { return !form->FirmwareUpdateRuns(); });
@@ -163,7 +156,7 @@ TEST_F(FirmwareWindow, ClosingTheWindowLetsAShortTransferFinish) {
 TEST_F(FirmwareWindow, ClosingTheWindowStopsALongTransferBetweenTwoBlocks) {
   // About half a second a block: far longer than the window waits.
   const auto blocks = Blocks(200);
-  form->StartFirmwareUpdate(files.Write("long.enc", HexText(blocks)));
+  form->StartFirmwareUpdate(WriteText(files, "long.enc", HexText(blocks)));
   RunUntil([this] { return !converter->FirmwareBlocks().empty(); });
   form.reset();
   const auto sent = converter->FirmwareBlocks();

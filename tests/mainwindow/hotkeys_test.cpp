@@ -16,13 +16,6 @@ using mwtest::SettingsTest;
 
 class HotKeyTest : public SettingsTest {
  protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
-    box = dynamic_cast<plat::TCustomNumberBox*>(form->FindByName("Corr_numbox"));
-    marker = dynamic_cast<plat::TShape*>(form->FindByName("Marker_rect"));
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(marker, nullptr);
-  }
   void Char(char32_t c) { form->KeyDown(0, c, 0); }
   void CharUp(char32_t c) { form->KeyUp(0, c, 0); }
   void Key(std::uint16_t key) { form->KeyDown(key, 0, 0); }
@@ -32,9 +25,6 @@ class HotKeyTest : public SettingsTest {
     CharUp(c);
   }
   bool Streaming() const { return form->Stop_img->Visible(); }
-
-  plat::TCustomNumberBox* box = nullptr;
-  plat::TShape* marker = nullptr;
 };
 
 TEST_F(HotKeyTest, QUpAndDownSetTheCorrection) {
@@ -46,17 +36,17 @@ TEST_F(HotKeyTest, QUpAndDownSetTheCorrection) {
       {0, U'q', 0}, {plat::vk::Up, 0, 1}, {plat::vk::Down, 0, 0}, {plat::vk::Down, 0, -1},
       {0, U'Q', 0},
   };
-  box->SetValue(17);
+  form->Corr_numbox->SetValue(17);
   for (const Step& s : steps) {
     form->KeyDown(s.key, s.c, 0);
-    EXPECT_EQ(box->Value(), s.after) << s.key << " " << static_cast<int>(s.c);
+    EXPECT_EQ(form->Corr_numbox->Value(), s.after) << s.key << " " << static_cast<int>(s.c);
   }
 }
 
 TEST_F(HotKeyTest, UpStopsAtTheBoxsMaximum) {
-  box->SetValue(255);
+  form->Corr_numbox->SetValue(255);
   Key(plat::vk::Up);
-  EXPECT_EQ(box->Value(), 255);
+  EXPECT_EQ(form->Corr_numbox->Value(), 255);
 }
 
 // Enter plays the apply button's animation, whose end applies the correction to the window.
@@ -64,32 +54,32 @@ TEST_F(HotKeyTest, EnterAppliesTheCorrectionAfterTheButtonsAnimation) {
   form->RadioButton1->SetIsChecked(true);  // the output target
   form->TrackBarMafNach->SetValue(10);
   form->TrackBarMafKon->SetValue(12);
-  box->SetValue(5);
+  form->Corr_numbox->SetValue(5);
   Key(plat::vk::Return);
   EXPECT_TRUE(form->DashApplyToTable_ani->Running());
   RunUntil([this] { return !form->DashApplyToTable_ani->Running(); });
   EXPECT_GT(form->Table->Learned[11], 0);
-  EXPECT_EQ(box->Value(), 0);
+  EXPECT_EQ(form->Corr_numbox->Value(), 0);
 }
 
 TEST_F(HotKeyTest, SpaceHoldsTheLogMarkerUntilItsRelease) {
   Char(U' ');
   EXPECT_TRUE(form->Log->MarkerPressed);
-  EXPECT_EQ(marker->Fill().Gradient(), plat::TGradient::Linear(0xFFFFFFFF, 0xFFFF0000));
+  EXPECT_EQ(form->Marker_rect->Fill().Gradient(), plat::TGradient::Linear(0xFFFFFFFF, 0xFFFF0000));
   Char(U' ');  // a repeat
   CharUp(U'x');
   EXPECT_TRUE(form->Log->MarkerPressed);
   CharUp(U' ');
   EXPECT_FALSE(form->Log->MarkerPressed);
-  EXPECT_EQ(marker->Fill().Gradient(), plat::TGradient::Linear(0xFF041C51, 0xFF484F6E));
+  EXPECT_EQ(form->Marker_rect->Fill().Gradient(), plat::TGradient::Linear(0xFF041C51, 0xFF484F6E));
 }
 
 TEST_F(HotKeyTest, IAndOResetTheCorrectionWithoutAConverter) {
   for (char32_t c : {U'i', U'O'}) {
-    box->SetValue(-3);
+    form->Corr_numbox->SetValue(-3);
     form->Log->CorrValue = 9;
     Char(c);
-    EXPECT_EQ(box->Value(), 0);
+    EXPECT_EQ(form->Corr_numbox->Value(), 0);
     EXPECT_EQ(form->Log->CorrValue, 0);
   }
 }
@@ -99,11 +89,11 @@ TEST_F(HotKeyTest, IAndOSendTheSettingsLiveToAConverter) {
   Tap(form->BTTabSel_rect);  // the search
   RunUntil([this] { return form->MsgText->Text() == "OK"; });
   const std::size_t before = converter->Words().size();
-  box->SetValue(5);
+  form->Corr_numbox->SetValue(5);
   Char(U'o');
   RunUntil([&] { return converter->Words().size() > before; });
   EXPECT_EQ(converter->Words().back(), "fiut");
-  EXPECT_EQ(box->Value(), 0);
+  EXPECT_EQ(form->Corr_numbox->Value(), 0);
 }
 
 TEST_F(HotKeyTest, SStartsAndStopsStreaming) {
@@ -174,7 +164,7 @@ TEST_F(HotKeyTest, LostReleaseTurnsTheLogMarkerOff) {
     ASSERT_TRUE(form->Log->MarkerPressed) << c.name;
     form->CancelCapture();
     EXPECT_FALSE(form->Log->MarkerPressed) << c.name;
-    EXPECT_EQ(marker->Fill().Gradient(), c.rest) << c.name;
+    EXPECT_EQ(form->Marker_rect->Fill().Gradient(), c.rest) << c.name;
   }
 }
 
@@ -240,28 +230,28 @@ TEST_F(HotKeyTest, IAndONudgeTheirTableByTheTruncatedCorrection) {
     form->Table->IatCursor = 0;
     form->Table->EctCursor = 0;
     form->Table->CorrTable[static_cast<std::size_t>(c.cell)] = 0;
-    box->SetValue(c.value);
+    form->Corr_numbox->SetValue(c.value);
     Hit(c.key);
     EXPECT_EQ(form->Table->CorrTable[static_cast<std::size_t>(c.cell)], c.after)
         << static_cast<char>(c.key) << " " << c.value;
-    EXPECT_EQ(box->Value(), 0);
+    EXPECT_EQ(form->Corr_numbox->Value(), 0);
   }
 }
 
 TEST_F(HotKeyTest, HotKeysWorkOnEveryPage) {
   for (int page = 0; page < form->MTabControl->TabCount(); ++page) {
     form->MTabControl->SetTabIndex(page);
-    box->SetValue(10);
+    form->Corr_numbox->SetValue(10);
     Char(U'q');
-    EXPECT_EQ(box->Value(), 0) << page;
+    EXPECT_EQ(form->Corr_numbox->Value(), 0) << page;
   }
 }
 
 TEST_F(HotKeyTest, OtherKeysDoNothing) {
-  box->SetValue(10);
+  form->Corr_numbox->SetValue(10);
   for (char32_t c : {U'x', U'z', U'1', U'й', U'~'}) Char(c);
   Key(plat::vk::Left);
-  EXPECT_EQ(box->Value(), 10);
+  EXPECT_EQ(form->Corr_numbox->Value(), 10);
 }
 
 // S, A and R act once per press: the toolkit's auto-repeat is no new press.

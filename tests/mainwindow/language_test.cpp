@@ -28,8 +28,7 @@ TEST_F(WindowTest, EveryCaptionOfTheTablesReachesItsControlInBothLanguages) {
 
 TEST_F(WindowTest, TheUnitSelectorsGetTheirItemsOnceAndKeepTheirSelection) {
   Show();
-  auto* o2Units = dynamic_cast<plat::TComboBox*>(form->FindByName("ComboBoxO2Output"));
-  o2Units->SetItemIndex(2);
+  form->ComboBoxO2Output->SetItemIndex(2);
   for (std::uint8_t language : {1, 1, 0}) {
     SetLanguage(language);
     for (const TLanguageItems& items : ItemTexts()) {
@@ -40,7 +39,7 @@ TEST_F(WindowTest, TheUnitSelectorsGetTheirItemsOnceAndKeepTheirSelection) {
       for (int i = 0; i < combo->Count(); ++i)
         EXPECT_EQ(combo->ItemText(i), want[static_cast<std::size_t>(i)]) << items.Control;
     }
-    EXPECT_EQ(o2Units->ItemIndex(), 2);
+    EXPECT_EQ(form->ComboBoxO2Output->ItemIndex(), 2);
   }
 }
 

@@ -41,9 +41,8 @@ TEST_F(WindowTest, PressedBottomBarButtonFadesAndComesBack) {
 }
 
 TEST_F(WindowTest, HiddenAtSettingsLeaveNoBandAboveTheLiveValues) {
-  auto* band = dynamic_cast<plat::TControl*>(form->FindByName("LayoutAT"));
+  plat::TLayout* band = form->LayoutAT;
   auto* combo = form->FindByName("Layout10");
-  ASSERT_NE(band, nullptr);
   const float bandBottom = band->Position().Y + band->Height();
   Show();
   bool allHidden = true;

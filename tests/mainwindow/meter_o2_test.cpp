@@ -116,9 +116,8 @@ TEST_F(O2SetupTest, TheDialStepsTheOffsetAgainstItsTurn) {
 }
 
 TEST_F(O2SetupTest, TheTileOpensTheViewButTheAttentionPlayDoesNot) {
-  auto* ani = dynamic_cast<plat::TAnimation*>(form->FindByName("Ox_ani"));
-  ani->Tag = 0;
-  ani->Start();
+  form->Ox_ani->Tag = 0;
+  form->Ox_ani->Start();
   rt.Loop().RunFor(1000);
   EXPECT_FALSE(form->Oxygen_Sensor_layout->Visible());
   form->OxBase_rectClick(form->OxBase_rect);

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -101,16 +100,8 @@ class StateFileTest : public mwtest::WindowTest {
  protected:
   std::string ConfigPath() const { return (WorkFolder() / "config.cfg").string(); }
 
-  void WriteConfig(const Bytes& bytes) {
-    std::ofstream out(ConfigPath(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  }
-
-  Bytes ReadConfig() const {
-    std::ifstream in(ConfigPath(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
+  void WriteConfig(const Bytes& bytes) { WriteBytes(ConfigPath(), bytes); }
+  Bytes ReadConfig() const { return ReadBytes(ConfigPath()); }
 
   plat::TComboBox& Combo(const char* name) {
     return *dynamic_cast<plat::TComboBox*>(form->FindByName(name));
@@ -197,11 +188,7 @@ TEST_F(StateFileTest, AFileCutAtAFieldBoundaryStopsThereWithLoadError2) {
       combo(1, "ComboBoxO2Output"),
       combo(2, "ComboBoxAutoCorrType"),
       combo(3, "ComboBoxTpsSetup"),
-      {6,
-       [this]() {
-         return std::to_string(
-             dynamic_cast<plat::TRadioButton*>(form->FindByName("VFall_rb"))->IsChecked());
-       },
+      {6, [this]() { return std::to_string(form->VFall_rb->IsChecked()); },
        [](const StateFile& f) { return std::to_string(f.vfall); }},
       number(0, "MafPulsations_nbox"),
       number(1, "Fast_nbox"),

@@ -19,7 +19,7 @@ using mwtest::SettingsTest;
 class TpsSetupTest : public SettingsTest {
  protected:
   void OpenView() {
-    Tap(dynamic_cast<plat::TControl*>(form->FindByName("Throttle_rect")));
+    Tap(form->Throttle_rect);
     RunUntil([this] { return !form->Throttle_ani->Running(); });
   }
   std::vector<std::string> Words() { return converter->Words(); }
