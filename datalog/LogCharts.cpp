@@ -58,7 +58,6 @@ constexpr plat::TAlphaColor kChartBackground = 0xFF000000;
 constexpr plat::TAlphaColor kAxisLine = 0xFF808080;
 constexpr plat::TAlphaColor kAxisText = 0xFFC0C0C0;
 constexpr float kAxisTitleSize = 12;
-constexpr double kMsPerDay = 86400000.0;
 constexpr double kEmptySpanMs = 10000.0;
 constexpr double kMsPerSample = 1000.0 / TOrlekLog::kSamplesPerSecond;
 constexpr std::int32_t kCurveLast = 255;
@@ -88,8 +87,8 @@ void StyleChart(plat::TChart* c) {
   bottom.SetAutomaticMinimum(false);
   bottom.SetMinimum(0);
   // Until a run is plotted the axis spans a few seconds, not the chart's default of 100 days.
-  bottom.SetMaximum(kEmptySpanMs / kMsPerDay);
-  bottom.SetIncrement(1000.0 / kMsPerDay);
+  bottom.SetMaximum(kEmptySpanMs / plat::kMsPerDay);
+  bottom.SetIncrement(1000.0 / plat::kMsPerDay);
   bottom.SetTickLength(10);
   bottom.SetMinorTickLength(3);
   bottom.SetMinorTickCount(9);
@@ -103,7 +102,7 @@ void StyleChart(plat::TChart* c) {
 
 // Time of sample i: i / 50 seconds, as a date-time (days) that counts elapsed time.
 double SampleTime(std::int64_t i) {
-  return static_cast<double>(i) * kMsPerSample / kMsPerDay;
+  return static_cast<double>(i) * kMsPerSample / plat::kMsPerDay;
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ namespace plat {
 
 class TChart;
 
+// Date-time axes count in days.
+inline constexpr double kMsPerDay = 86400000.0;
+
 enum class TAxisKind { Left, Bottom };
 
 class TChartAxis {

@@ -1,7 +1,6 @@
 #include "platform/Format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -132,16 +131,10 @@ void AppendUtf8(std::string& s, char32_t c) {
 }
 
 std::int32_t LeadingInt32(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    v = std::min(v * 10 + (text[i] - '0'), kLimit);
-  if (negative) return static_cast<std::int32_t>(-v);
-  return static_cast<std::int32_t>(std::min(v, kLimit - 1));
+  // strtoll saturates at the 64-bit limits; the clamp takes that to 32 bits.
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long long>(
+      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace plat

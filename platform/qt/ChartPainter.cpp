@@ -14,8 +14,6 @@
 namespace plat::qt {
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
-
 QString Pad(long long v, int width) {
   return QString::number(v).rightJustified(width, '0');
 }

@@ -7,14 +7,12 @@
 namespace plat::qt {
 namespace {
 
-// Antialiased edges and focus frames reach this far past a control's box.
-constexpr qreal kEdge = 2;
-
 const TControl* ParentControl(const TControl& c) {
   return dynamic_cast<const TControl*>(c.Parent());
 }
 
-// The transform from the control's local pixels to its parent's content pixels.
+}  // namespace
+
 QTransform PlaceInParent(const TControl& c) {
   QTransform t;
   t.translate(c.Position().X, c.Position().Y);
@@ -32,6 +30,8 @@ bool Shown(const TControl& c, const TControl* parent) {
   if (const auto* pop = dynamic_cast<const TPopup*>(&c); pop && !pop->IsOpen()) return false;
   return true;
 }
+
+namespace {
 
 QRectF SubtreeRect(const TControl& c, const QTransform& toWindow) {
   QRectF r = toWindow.mapRect(InkRect(c));
@@ -68,7 +68,7 @@ QRectF InkRect(const TControl& c) {
     if (ts.WordWrap()) flags |= Qt::TextWordWrap;
     ink |= QFontMetricsF(ToQFont(ts.Font())).boundingRect(box, flags, ToQString(t->Text()));
   }
-  return ink.adjusted(-kEdge, -kEdge, kEdge, kEdge);
+  return ink.adjusted(-kInkEdge, -kInkEdge, kInkEdge, kInkEdge);
 }
 
 QRectF SubtreeWindowRect(const TControl& c) {

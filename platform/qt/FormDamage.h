@@ -12,6 +12,16 @@
 
 namespace plat::qt {
 
+// Antialiased edges and focus frames reach this far past a control's box.
+inline constexpr qreal kInkEdge = 2;
+
+// The painter and the damage share these two, so that a repaint covers exactly what is painted.
+// The transform from the control's local pixels to its parent's content pixels (position and
+// rotation about the centre).
+QTransform PlaceInParent(const TControl& c);
+// Whether the tree paints c: visible, shown by its parent, and not a closed popup.
+bool Shown(const TControl& c, const TControl* parent);
+
 // Control-local pixels to window pixels, as the painter places the control (position, rotation,
 // the parents' child offsets).
 QTransform WindowTransform(const TControl& c);

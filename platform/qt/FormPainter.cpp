@@ -230,21 +230,14 @@ void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& expose
 void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent,
                               float opacity) {
   const auto* c = As<TControl>(o);
-  if (!c || !c->Visible()) return;
-  if (parent && !parent->ShowsChild(c)) return;
-  if (const auto* pop = As<TPopup>(*c); pop && !pop->IsOpen()) return;
+  if (!c || !Shown(*c, parent)) return;
   float op = opacity * c->Opacity();
   // Dimmed once where the disabled part of the tree starts, not again for every level inside.
   if (!c->Enabled() && (!parent || parent->AbsoluteEnabled())) op *= kDisabledOpacity;
   if (op <= 0.002f) return;
 
   p.save();
-  p.translate(c->Position().X, c->Position().Y);
-  if (c->RotationAngle() != 0) {
-    p.translate(c->Width() / 2.0, c->Height() / 2.0);
-    p.rotate(c->RotationAngle());
-    p.translate(-c->Width() / 2.0, -c->Height() / 2.0);
-  }
+  p.setTransform(PlaceInParent(*c), true);
   p.setOpacity(op);
   if (c == passAt_) passReached_ = true;
   const bool draw = RecordPainted(p, *c);
@@ -748,8 +741,7 @@ void FormPainter::PaintGrid(QPainter& p, const TStringGrid& g) {
 void FormPainter::PaintIndicator(QPainter& p, const TAniIndicator& a) {
   const QRectF box = Local(a);
   if (std::min(box.width(), box.height()) <= 0) return;
-  const bool spinning = a.Enabled();
-  if (spinning) animating = true;
+  const bool spinning = a.Enabled();  // RecordPainted has marked the paint as animating
   const int lead =
       spinning ? static_cast<int>(spinPhase * kIndicatorSpokes) % kIndicatorSpokes : -1;
   p.drawImage(box.topLeft(), IndicatorImage(box.size(), lead, p.device()));

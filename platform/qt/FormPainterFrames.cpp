@@ -22,7 +22,7 @@ bool FormPainter::RecordPainted(const QPainter& p, const TControl& c) {
   auto before = previous_.find(&c);
   const QRectF lastInk = before != previous_.end() && before->second.box == area.box
                              ? before->second.ink
-                             : area.box.adjusted(-2, -2, 2, 2);
+                             : area.box.adjusted(-kInkEdge, -kInkEdge, kInkEdge, kInkEdge);
   const bool draw = lastInk.intersects(exposed_) || area.box.intersects(exposed_);
   area.ink = draw ? t.mapRect(InkRect(c)) : lastInk;
   area.subtree = area.ink;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
-
 // Series indices in creation order.
 constexpr int kTps = 1, kConverter = 2, kMarker = 4, kEnrichment = 5, kO2 = 8, kO2Sm = 13;
 
@@ -112,7 +110,7 @@ TEST_F(LogCharts, ThinningKeepsFewerThan860PointsWhateverTheLength) {
 TEST_F(LogCharts, ThousandSamplesEndAt1956Seconds) {
   Fill(1000);
   PlotRun();
-  const double lastMs = S(kTps)->XValue(S(kTps)->Count() - 1) * kMsPerDay;
+  const double lastMs = S(kTps)->XValue(S(kTps)->Count() - 1) * plat::kMsPerDay;
   EXPECT_NEAR(lastMs, 19560, 1e-3);
 }
 
@@ -122,14 +120,14 @@ TEST_F(LogCharts, TimeCountsElapsedFromTheFirstSample) {
     double ms;
   };
   // Sample 4,320,000 is a whole day in: elapsed time goes on past midnight.
-  const Case cases[] = {{50, 1000}, {3025, 60500}, {4320000, kMsPerDay}};
+  const Case cases[] = {{50, 1000}, {3025, 60500}, {4320000, plat::kMsPerDay}};
   for (const Case& c : cases) {
     Fill(static_cast<std::size_t>(c.sample) + 200);
     log->ViewStart = static_cast<std::int32_t>(c.sample);
     log->ViewEnd = static_cast<std::int32_t>(c.sample) + 1;
     log->PlotWindow(1);
     ASSERT_GT(S(kTps)->Count(), 1) << c.sample;
-    EXPECT_NEAR(S(kTps)->XValue(1) * kMsPerDay, c.ms, 1e-3) << c.sample;
+    EXPECT_NEAR(S(kTps)->XValue(1) * plat::kMsPerDay, c.ms, 1e-3) << c.sample;
   }
   EXPECT_TRUE(logChart->BottomAxis().ElapsedTime());
 }
@@ -138,7 +136,7 @@ TEST_F(LogCharts, TimeCountsElapsedFromTheFirstSample) {
 TEST_F(LogCharts, AnEmptyChartsTimeAxisSpansSeconds) {
   for (plat::TChart* chart : {logChart, o2Chart}) {
     EXPECT_DOUBLE_EQ(chart->BottomAxis().Minimum(), 0);
-    EXPECT_LE(chart->BottomAxis().Maximum() * kMsPerDay, 60000.0);
+    EXPECT_LE(chart->BottomAxis().Maximum() * plat::kMsPerDay, 60000.0);
     EXPECT_GT(chart->BottomAxis().Maximum(), 0);
   }
 }

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
-
 struct LabelCase {
   double ms;
   bool elapsed;
@@ -22,7 +20,7 @@ TEST(TimeLabel, ElapsedHoursGoOnPastADay) {
       {25 * 3600000.0 + 2000, true, "25:0:2:0"},
   };
   for (const LabelCase& c : cases)
-    EXPECT_EQ(plat::qt::FormatTimeLabel(c.ms / kMsPerDay, "h:m:s:z", c.elapsed).toStdString(),
+    EXPECT_EQ(plat::qt::FormatTimeLabel(c.ms / plat::kMsPerDay, "h:m:s:z", c.elapsed).toStdString(),
               c.text)
         << c.ms << " " << c.elapsed;
 }
