@@ -1,6 +1,6 @@
 #include "datalog/LogDecode.h"
 
-#include <unistd.h>
+#include "converter/OpenFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -96,18 +96,6 @@ void ForEachPart(std::size_t n, std::size_t parts,
 
 }  // namespace
 
-std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t want, std::uint64_t offset, int& err) {
-  std::size_t got = 0;
-  while (got < want) {
-    const ssize_t r = ::pread(fd, buf + got, want - got, static_cast<off_t>(offset + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) err = errno;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return got;
-}
-
 void SizeChannels(std::size_t n, TLogChannels& log) {
   for (std::size_t k = 0; k < kChannels; ++k) log.C[k].resize(Filled(k) ? n : 0);
   for (std::size_t k = 0; k < kRawChannels; ++k) log.R[k].resize(k == R1 ? n : 0);
@@ -133,7 +121,8 @@ TReadResult ReadRecords(int fd, std::uint64_t start, std::size_t n, TLogLayout l
   ForEachPart(n, parts, [&](std::size_t t, std::size_t first, std::size_t last) {
     for (std::size_t at = first; at < last; at += kReadRecords) {
       const std::size_t want = std::min(kReadRecords, last - at) * len;
-      const std::size_t got = ReadAt(fd, buffers[t].data(), want, start + at * len, errors[t]);
+      const std::size_t got =
+          files::ReadAt(fd, buffers[t].data(), want, start + at * len, errors[t]);
       Decode(buffers[t].data(), at, got / len, layout, log);
       if (got == want) continue;
       std::size_t missing = firstMissing.load();

@@ -26,9 +26,6 @@ void SizeChannels(std::size_t n, TLogChannels& log);
 void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout,
                    TLogChannels& log);
 
-// Reads want bytes at offset, fewer only when the file ends or a read fails (errno in err).
-std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t want, std::uint64_t offset, int& err);
-
 // Reads n records from the open file fd, starting at offset start, into channels sized for them.
 // A read that fails gives its error text; a file that shrank meanwhile keeps the records before
 // the first one missing.

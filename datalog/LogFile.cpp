@@ -1,16 +1,11 @@
 #include "datalog/LogFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 
+#include "converter/OpenFile.h"
 #include "converter/SaveFile.h"
 #include "datalog/LogDecode.h"
 
@@ -27,21 +22,6 @@ void PutSigned(std::uint8_t* p, std::int32_t v) {
   p[0] = Low(negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)) : v);
   p[1] = negative ? kNegative : 0;
 }
-
-// Closes the file when the load ends, whichever way.
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -133,24 +113,11 @@ TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool reco
     res.Message = kRecordingText;
     return res;
   }
+  const files::TReadFd fd = files::OpenRegularFile(name, res.Message);
+  if (!fd) return res;
   const std::string prefix = "Cannot open file \"" + name + "\". ";
-  // A FIFO or device would block or never end: only regular files are opened.
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) {
-    res.Message = prefix + std::strerror(errno);
-    return res;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    res.Message = prefix + "Not a file";
-    return res;
-  }
-  const TFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    res.Message = prefix + (fd.Get() >= 0 ? "Not a file" : std::strerror(errno));
-    return res;
-  }
   res.Opened = true;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const std::uint64_t size = fd.Size();
   if (size > kMaxFileBytes) {
     log.Clear();
     res.Message = std::string(kTooLargeText) + name;
@@ -160,7 +127,7 @@ TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool reco
   // log keeps its memory.
   std::uint8_t header[kOldHeaderLen];
   int err = 0;
-  const std::size_t got = ReadAt(fd.Get(), header, sizeof header, 0, err);
+  const std::size_t got = files::ReadAt(fd.Get(), header, sizeof header, 0, err);
   if (err != 0) {
     log.Clear();
     res.Message = prefix + std::strerror(err);
