@@ -5,6 +5,7 @@
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/Commands.h"
+#include "converter/OpenFile.h"
 #include "converter/RXTX.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -105,7 +106,11 @@ bool UpdateThread::Admit() {
 }
 
 bool UpdateThread::LoadImage() {
-  File = std::fopen(FileName.c_str(), "rb");
+  // Only a regular file: a FIFO would block this thread, and the link it holds, for good.
+  std::string notOpened;
+  files::TReadFd fd = files::OpenRegularFile(FileName, notOpened);
+  File = fd ? ::fdopen(fd.Get(), "rb") : nullptr;
+  if (File) fd.Release();
   std::string refusal;
   if (!File) {
     refusal = kFileNotFoundText;

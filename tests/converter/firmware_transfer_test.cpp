@@ -1,6 +1,7 @@
 // The firmware transfer, byte for byte against the emulated converter.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -206,6 +207,15 @@ TEST_F(FirmwareTransfer, RefusedImagesSendNothing) {
     EXPECT_FALSE(link->Busy());
   }
   EXPECT_EQ(steps.Texts().back(), "enable");
+}
+
+TEST_F(FirmwareTransfer, AFifoIsRefusedAsNoFileInsteadOfBlockingTheLink) {
+  const std::filesystem::path fifo = files / "image.enc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Transfer(fifo);
+  EXPECT_TRUE(conv->Received().empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(UpdateThread::kFileNotFoundText)});
+  EXPECT_FALSE(link->Busy());
 }
 
 TEST_F(FirmwareTransfer, NotConnectedShowsTheTextAndLeavesTheControlsEnabled) {
