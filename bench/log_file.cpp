@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::size_t kRecords = 1'000'000;
 
-logfile::TLogChannels MakeLog() {
-  logfile::TLogChannels log;
+logfile::TFileSamples MakeLog() {
+  logfile::TFileSamples log;
   for (std::size_t k = 0; k < logfile::kChannels; ++k) log.C[k].resize(kRecords);
   log.R[1].resize(kRecords);
   for (std::size_t i = 0; i < kRecords; ++i) {
@@ -61,7 +61,7 @@ BENCHMARK(BM_PlainReadOfTheFile)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndDecodeLog(benchmark::State& state) {
   const std::string& path = SavedFile();
-  logfile::TLogChannels log;
+  logfile::TFileSamples log;
   for (auto _ : state) {
     const auto r = logfile::LoadLogFile(path, log, false);
     if (!r.Loaded || log.C[0].size() != kRecords) state.SkipWithError("load failed");
@@ -70,7 +70,7 @@ void BM_OpenAndDecodeLog(benchmark::State& state) {
 BENCHMARK(BM_OpenAndDecodeLog)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveLog(benchmark::State& state) {
-  const logfile::TLogChannels log = MakeLog();
+  const logfile::TFileSamples log = MakeLog();
   const std::string path = Folder() + "/save.log";
   for (auto _ : state) {
     const auto r = logfile::SaveLogFile(path, log);

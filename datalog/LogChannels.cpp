@@ -19,10 +19,14 @@ bool TLogChannels::Append(const logframe::TLogSample& s, const std::atomic<bool>
   return true;
 }
 
+void TChannelData::Clear() {
+  for (auto& c : C) c.clear();
+  for (auto& r : R) r.clear();
+}
+
 void TLogChannels::Clear() {
   std::lock_guard lk(m_);
-  for (auto& c : d_.C) c.clear();
-  for (auto& r : d_.R) r.clear();
+  d_.Clear();
 }
 
 void TLogChannels::Read(const std::function<void(const TChannelData&)>& fn) const {

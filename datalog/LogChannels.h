@@ -30,6 +30,8 @@ struct TChannelData {
   std::array<TChannel, logframe::kRawCount> R;
   std::array<TChannel, logframe::kDerivedCount> C;
 
+  // Empties every channel; their memory stays for the next run.
+  void Clear();
   // Length of the shortest of the given channels (0 for none).
   std::size_t ShortestOf(std::initializer_list<const TChannel*> channels) const;
 };

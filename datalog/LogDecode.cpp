@@ -34,7 +34,7 @@ std::int32_t GetSigned(const std::uint8_t* p) {
 // fight over the same cache sets), over blocks of records; the record length is a constant so
 // that the reads compile to fixed offsets.
 template <std::size_t Len>
-void DecodeBlocks(const std::uint8_t* p, std::size_t first, std::size_t n, TLogChannels& log) {
+void DecodeBlocks(const std::uint8_t* p, std::size_t first, std::size_t n, TFileSamples& log) {
   for (std::size_t done = 0; done < n; done += kBlock, p += kBlock * Len) {
     const std::size_t count = std::min(kBlock, n - done);
     const std::size_t at = first + done;
@@ -64,7 +64,7 @@ void DecodeBlocks(const std::uint8_t* p, std::size_t first, std::size_t n, TLogC
 }
 
 void Decode(const std::uint8_t* p, std::size_t first, std::size_t n, TLogLayout layout,
-            TLogChannels& log) {
+            TFileSamples& log) {
   if (layout == TLogLayout::Current)
     DecodeBlocks<kRecordLen>(p, first, n, log);
   else
@@ -96,13 +96,13 @@ void ForEachPart(std::size_t n, std::size_t parts,
 
 }  // namespace
 
-void SizeChannels(std::size_t n, TLogChannels& log) {
+void SizeChannels(std::size_t n, TFileSamples& log) {
   for (std::size_t k = 0; k < kChannels; ++k) log.C[k].resize(Filled(k) ? n : 0);
   for (std::size_t k = 0; k < kRawChannels; ++k) log.R[k].resize(k == R1 ? n : 0);
 }
 
 void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout,
-                   TLogChannels& log) {
+                   TFileSamples& log) {
   const std::size_t len = RecordLength(layout);
   ForEachPart(n, Parts(n), [&](std::size_t, std::size_t first, std::size_t last) {
     Decode(records + first * len, first, last - first, layout, log);
@@ -110,7 +110,7 @@ void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout
 }
 
 TReadResult ReadRecords(int fd, std::uint64_t start, std::size_t n, TLogLayout layout,
-                        TLogChannels& log) {
+                        TFileSamples& log) {
   const std::size_t len = RecordLength(layout);
   const std::size_t parts = Parts(n);
   // Allocated here, where running out of memory can be answered.

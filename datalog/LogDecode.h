@@ -20,11 +20,11 @@ inline constexpr std::size_t kMaxDecodeThreads = 8;
 
 // Sizes the channels a file fills to n records and empties the others. A reused log keeps its
 // memory, and only what grows is zero-filled.
-void SizeChannels(std::size_t n, TLogChannels& log);
+void SizeChannels(std::size_t n, TFileSamples& log);
 
 // Decodes n records that follow each other in memory into channels sized for them.
 void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout,
-                   TLogChannels& log);
+                   TFileSamples& log);
 
 // Reads n records from the open file fd, starting at offset start, into channels sized for them.
 // A read that fails gives its error text; a file that shrank meanwhile keeps the records before
@@ -34,6 +34,6 @@ struct TReadResult {
   std::string Error;        // empty when every read succeeded
 };
 TReadResult ReadRecords(int fd, std::uint64_t start, std::size_t n, TLogLayout layout,
-                        TLogChannels& log);
+                        TFileSamples& log);
 
 }  // namespace logfile

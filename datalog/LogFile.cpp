@@ -25,11 +25,6 @@ void PutSigned(std::uint8_t* p, std::int32_t v) {
 
 }  // namespace
 
-void TLogChannels::Clear() {
-  for (auto& c : C) c.clear();
-  for (auto& r : R) r.clear();
-}
-
 TLogLayout LayoutOf(std::span<const std::uint8_t, kHeaderLen> header) {
   if (std::memcmp(header.data() + kMagicOffset, kMagic.data(), kMagic.size()) != 0)
     return TLogLayout::NoMagic;
@@ -44,14 +39,14 @@ std::size_t RecordLength(TLogLayout layout) {
   return layout == TLogLayout::Current ? kRecordLen : kOldRecordLen;
 }
 
-std::size_t RecordCount(const TLogChannels& log) {
+std::size_t RecordCount(const TFileSamples& log) {
   std::size_t n = log.R[R1].size();
   for (std::size_t c : {C0, C1, C2, C3, C4, C6, C7, C8, C9, C12, C13})
     n = std::min(n, log.C[c].size());
   return n;
 }
 
-std::vector<std::uint8_t> EncodeLog(const TLogChannels& log) {
+std::vector<std::uint8_t> EncodeLog(const TFileSamples& log) {
   const std::size_t n = RecordCount(log);
   std::vector<std::uint8_t> out(kHeaderLen + kRecordLen * n, 0);
   out[0] = Low(log.TpsClosedRaw);
@@ -76,7 +71,7 @@ std::vector<std::uint8_t> EncodeLog(const TLogChannels& log) {
   return out;
 }
 
-bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log) {
+bool DecodeLog(std::span<const std::uint8_t> bytes, TFileSamples& log) {
   if (bytes.size() < kHeaderLen) {
     log.Clear();
     return false;
@@ -91,7 +86,7 @@ bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log) {
   return true;
 }
 
-TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& log) {
+TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log) {
   TLogFileResult res;
   if (log.C[C0].empty()) {
     res.Code = 1;
@@ -107,7 +102,7 @@ TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& log) {
   return res;
 }
 
-TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool recording) {
+TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log, bool recording) {
   TLogFileResult res;
   if (recording) {
     res.Message = kRecordingText;

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "datalog/LogChannels.h"
+
 namespace logfile {
 
-inline constexpr std::size_t kRawChannels = 8;  // R0..R7
-inline constexpr std::size_t kChannels = 14;    // C0..C13
+inline constexpr std::size_t kRawChannels = logframe::kRawCount;   // R0..R7
+inline constexpr std::size_t kChannels = logframe::kDerivedCount;  // C0..C13
 inline constexpr std::size_t kHeaderLen = 15;
 inline constexpr std::size_t kRecordLen = 15;
 inline constexpr std::size_t kOldHeaderLen = 24;  // the magic with another version
@@ -33,13 +35,11 @@ inline constexpr std::string_view kRecordingText =
     "A log is being recorded; stop it before opening a file";
 inline constexpr std::string_view kTooLargeText = "Файл слишком большой/File too large: ";
 
-// The log's samples: the channels the data log keeps, one entry per sample.
-struct TLogChannels {
-  std::array<std::vector<std::int32_t>, kRawChannels> R;
-  std::array<std::vector<std::int32_t>, kChannels> C;
+// The log's samples (the data log's own channels, one entry per sample) and the throttle bounds
+// the file's header keeps.
+struct TFileSamples : TChannelData {
   std::int32_t TpsClosedRaw = 0;
   std::int32_t TpsOpenRaw = 0;
-  void Clear();
 };
 
 enum class TLogLayout { Current, MagicOldVersion, NoMagic };
@@ -50,11 +50,11 @@ std::size_t HeaderLength(TLogLayout layout);
 std::size_t RecordLength(TLogLayout layout);
 
 // The shortest of the stored channels: the number of records a save writes.
-std::size_t RecordCount(const TLogChannels& log);
-std::vector<std::uint8_t> EncodeLog(const TLogChannels& log);
+std::size_t RecordCount(const TFileSamples& log);
+std::vector<std::uint8_t> EncodeLog(const TFileSamples& log);
 // Replaces log with the file's samples. False (and an empty log) for fewer than 15 bytes. A
 // trailing partial record is dropped. Channels the file does not store stay empty.
-bool DecodeLog(std::span<const std::uint8_t> bytes, TLogChannels& log);
+bool DecodeLog(std::span<const std::uint8_t> bytes, TFileSamples& log);
 
 struct TLogFileResult {
   std::int32_t Code = 0;  // the log's result code: 1 nothing written / file too short
@@ -65,9 +65,9 @@ struct TLogFileResult {
 };
 
 // Appends ".log" when needed and replaces the file atomically. An empty log writes nothing.
-TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& log);
+TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log);
 // Opens the file first: one that cannot be opened (or is no regular file, or too large) leaves
 // log as it was, except a file too large, which leaves an empty log. Refused while recording.
-TLogFileResult LoadLogFile(const std::string& name, TLogChannels& log, bool recording);
+TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log, bool recording);
 
 }  // namespace logfile

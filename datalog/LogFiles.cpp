@@ -9,20 +9,15 @@
 
 namespace {
 
-logfile::TLogChannels ToFileChannels(TChannelData data) {
-  logfile::TLogChannels out;
-  for (std::size_t i = 0; i < out.R.size() && i < data.R.size(); ++i)
-    out.R[i] = std::move(data.R[i]);
-  for (std::size_t i = 0; i < out.C.size() && i < data.C.size(); ++i)
-    out.C[i] = std::move(data.C[i]);
+// The file side holds the same channels, plus the header's throttle bounds.
+logfile::TFileSamples ToFileChannels(TChannelData data) {
+  logfile::TFileSamples out;
+  static_cast<TChannelData&>(out) = std::move(data);
   return out;
 }
 
-TChannelData FromFileChannels(logfile::TLogChannels in) {
-  TChannelData out;
-  for (std::size_t i = 0; i < out.R.size() && i < in.R.size(); ++i) out.R[i] = std::move(in.R[i]);
-  for (std::size_t i = 0; i < out.C.size() && i < in.C.size(); ++i) out.C[i] = std::move(in.C[i]);
-  return out;
+TChannelData FromFileChannels(logfile::TFileSamples in) {
+  return std::move(static_cast<TChannelData&>(in));
 }
 
 void ShowIfAny(const std::string& message) {
@@ -33,7 +28,7 @@ void ShowIfAny(const std::string& message) {
 
 std::int32_t TOrlekLog::SaveLog(const std::string& name) {
   // A snapshot: a run that still records goes on appending to the live channels.
-  logfile::TLogChannels file = ToFileChannels(channels_.Snapshot());
+  logfile::TFileSamples file = ToFileChannels(channels_.Snapshot());
   file.TpsClosedRaw = TpsClosedRaw;
   file.TpsOpenRaw = TpsOpenRaw;
   const logfile::TLogFileResult r = logfile::SaveLogFile(name, file);
@@ -48,7 +43,7 @@ std::int32_t TOrlekLog::LoadLog(const std::string& name) {
   // opened they go back untouched. A run that records keeps its channels: the load is refused.
   TChannelData old;
   if (!recording) channels_.Modify([&](TChannelData& d) { std::swap(d, old); });
-  logfile::TLogChannels file = ToFileChannels(std::move(old));
+  logfile::TFileSamples file = ToFileChannels(std::move(old));
   const logfile::TLogFileResult r = logfile::LoadLogFile(name, file, recording);
   ShowIfAny(r.Message);
   // Refused or not opened: the old run stays whole, plot and HasData included (a run that records

@@ -8,7 +8,7 @@
 #include "datalog/LogFile.h"
 
 inline void CheckDecode(std::span<const std::uint8_t> file) {
-  logfile::TLogChannels log;
+  logfile::TFileSamples log;
   const bool ok = logfile::DecodeLog(file, log);
   if (file.size() < logfile::kHeaderLen) {
     if (ok || !log.C[0].empty()) std::abort();
@@ -24,7 +24,7 @@ inline void CheckDecode(std::span<const std::uint8_t> file) {
   for (std::size_t i = 0; i < want; ++i)
     if (log.C[7][i] < -255 || log.C[7][i] > 255 || log.C[5][i] > 0xFFFF) std::abort();
   // What the reader got, written again and read back, is the same log.
-  logfile::TLogChannels again;
+  logfile::TFileSamples again;
   if (!logfile::DecodeLog(logfile::EncodeLog(log), again)) std::abort();
   for (std::size_t k : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 12u, 13u})
     if (again.C[k] != log.C[k]) std::abort();

@@ -12,13 +12,13 @@
 #include "datalog/LogFile.h"
 #include "support/TempFolder.h"
 
-using logfile::TLogChannels;
+using logfile::TFileSamples;
 
 namespace {
 
 // One sample with distinct values in every stored channel.
-TLogChannels OneSample(std::int32_t c7 = -5, std::int32_t c13 = 7) {
-  TLogChannels log;
+TFileSamples OneSample(std::int32_t c7 = -5, std::int32_t c13 = 7) {
+  TFileSamples log;
   log.TpsClosedRaw = 0x1A2;  // only the low byte is stored
   log.TpsOpenRaw = 200;
   const std::int32_t values[14] = {1, 2, 3, 4, 5, 0, 7, c7, 9, 10, 0, 0, 12, c13};
@@ -37,8 +37,8 @@ std::vector<std::uint8_t> Header(std::string_view magic, std::uint8_t version) {
 }
 
 // n samples whose values differ from record to record and from channel to channel.
-TLogChannels ManySamples(std::size_t n) {
-  TLogChannels log;
+TFileSamples ManySamples(std::size_t n) {
+  TFileSamples log;
   for (std::size_t k : {0u, 1u, 2u, 3u, 4u, 6u, 8u, 9u, 12u})
     for (std::size_t i = 0; i < n; ++i)
       log.C[k].push_back(static_cast<std::int32_t>((i * (k + 3) + k) % 256));
@@ -51,7 +51,7 @@ TLogChannels ManySamples(std::size_t n) {
 }
 
 // The same samples in the 8-byte records of the layout without magic.
-std::vector<std::uint8_t> NoMagicFile(const TLogChannels& log) {
+std::vector<std::uint8_t> NoMagicFile(const TFileSamples& log) {
   std::vector<std::uint8_t> file = Header("", 0);
   for (std::size_t i = 0; i < log.R[1].size(); ++i) {
     for (std::size_t k = 0; k < 5; ++k) file.push_back(static_cast<std::uint8_t>(log.C[k][i]));
@@ -76,7 +76,7 @@ TEST(LogFileBytes, RoundTripKeepsSignsAndLowBytes) {
     std::int32_t in, out;
   } cases[] = {{-5, -5}, {5, 5}, {0, 0}, {300, 44}, {-255, -255}, {-300, -44}, {255, 255}};
   for (const auto& c : cases) {
-    TLogChannels back;
+    TFileSamples back;
     ASSERT_TRUE(logfile::DecodeLog(logfile::EncodeLog(OneSample(c.in, c.in)), back));
     EXPECT_EQ(back.C[7][0], c.out) << c.in;
     EXPECT_EQ(back.C[13][0], c.out) << c.in;
@@ -84,7 +84,7 @@ TEST(LogFileBytes, RoundTripKeepsSignsAndLowBytes) {
 }
 
 TEST(LogFileBytes, WordGoesToBothC5AndR1AndHeaderBoundsAreUnsigned) {
-  TLogChannels back;
+  TFileSamples back;
   ASSERT_TRUE(logfile::DecodeLog(logfile::EncodeLog(OneSample()), back));
   EXPECT_EQ(back.C[5][0], 4660);
   EXPECT_EQ(back.R[1][0], 4660);
@@ -96,13 +96,13 @@ TEST(LogFileBytes, WordGoesToBothC5AndR1AndHeaderBoundsAreUnsigned) {
 
 TEST(LogFileBytes, RecordCountIsTheShortestStoredChannel) {
   for (std::size_t shortened : {0u, 1u, 6u, 7u, 9u, 12u, 13u}) {
-    TLogChannels log = OneSample();
+    TFileSamples log = OneSample();
     for (auto& c : log.C) c.push_back(1);
     log.R[1].push_back(1);
     log.C[shortened].pop_back();
     EXPECT_EQ(logfile::EncodeLog(log).size(), 15u + 15u) << "C" << shortened;
   }
-  TLogChannels log = OneSample();
+  TFileSamples log = OneSample();
   log.C[5].clear();  // C5 is not stored and does not count
   log.C[10].clear();
   EXPECT_EQ(logfile::EncodeLog(log).size(), 30u);
@@ -125,7 +125,7 @@ TEST(LogFileBytes, TheThreeLayouts) {
     file.insert(file.end(), c.padding, 0xEE);
     for (int i = 0; i < 3; ++i) file.insert(file.end(), rec8.begin(), rec8.end());
     file.push_back(99);  // a partial record
-    TLogChannels log;
+    TFileSamples log;
     ASSERT_TRUE(logfile::DecodeLog(file, log)) << c.name;
     ASSERT_EQ(log.C[0].size(), 3u) << c.name;
     EXPECT_EQ(log.C[4][2], 5) << c.name;
@@ -138,18 +138,18 @@ TEST(LogFileBytes, TheThreeLayouts) {
 }
 
 TEST(LogFileBytes, CurrentLayoutDropsATrailingPartialRecord) {
-  TLogChannels two = OneSample();
+  TFileSamples two = OneSample();
   for (auto& c : two.C) c.push_back(c[0]);
   two.R[1].push_back(1);
   std::vector<std::uint8_t> file = logfile::EncodeLog(two);
   file.pop_back();  // the last record cut short
-  TLogChannels log;
+  TFileSamples log;
   ASSERT_TRUE(logfile::DecodeLog(file, log));
   EXPECT_EQ(log.C[0].size(), 1u);
 }
 
 TEST(LogFileBytes, UnderFifteenBytesIsRefusedAndEmptiesTheLog) {
-  TLogChannels log = OneSample();
+  TFileSamples log = OneSample();
   EXPECT_FALSE(logfile::DecodeLog(std::vector<std::uint8_t>(14, 0), log));
   for (const auto& c : log.C) EXPECT_TRUE(c.empty());
   EXPECT_TRUE(logfile::DecodeLog(Header("OrLeK", 1), log));
@@ -160,9 +160,9 @@ TEST(LogFileBytes, UnderFifteenBytesIsRefusedAndEmptiesTheLog) {
 }
 
 TEST(LogFileBytes, AReusedLogHoldsOnlyTheNewFile) {
-  const TLogChannels file = ManySamples(3);
+  const TFileSamples file = ManySamples(3);
   for (std::size_t before : {1u, 3u, 50u}) {
-    TLogChannels log = ManySamples(before);
+    TFileSamples log = ManySamples(before);
     for (auto* c : {&log.C[10], &log.C[11], &log.R[0], &log.R[7]}) c->assign(before, 77);
     ASSERT_TRUE(logfile::DecodeLog(NoMagicFile(file), log)) << before;
     for (std::size_t k : {0u, 4u, 5u, 6u}) EXPECT_EQ(log.C[k], file.C[k]) << "C" << k << before;
@@ -194,7 +194,7 @@ TEST_F(LogFileTest, SaveAppendsTheExtensionAndReportsTheName) {
 }
 
 TEST_F(LogFileTest, EmptyLogWritesNothing) {
-  const auto r = logfile::SaveLogFile(dir / "x", TLogChannels{});
+  const auto r = logfile::SaveLogFile(dir / "x", TFileSamples{});
   EXPECT_EQ(r.Code, 1);
   EXPECT_TRUE(r.Message.empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "x.log"));
@@ -221,7 +221,7 @@ TEST_F(LogFileTest, NoFolderGivesThePermissionText) {
 
 TEST_F(LogFileTest, LoadReadsTheSavedFile) {
   logfile::SaveLogFile(dir / "a", OneSample());
-  TLogChannels log;
+  TFileSamples log;
   const auto r = logfile::LoadLogFile(dir / "a.log", log, false);
   EXPECT_TRUE(r.Loaded);
   EXPECT_EQ(r.Code, 0);
@@ -233,7 +233,7 @@ TEST_F(LogFileTest, UnopenableFilesKeepTheOldRun) {
   ::mkfifo((dir / "fifo.log").c_str(), 0600);
   std::filesystem::create_directory(dir / "folder.log");
   for (const std::string name : {"missing.log", "fifo.log", "folder.log"}) {
-    TLogChannels log = OneSample();
+    TFileSamples log = OneSample();
     const auto r = logfile::LoadLogFile(dir / name, log, false);
     EXPECT_FALSE(r.Loaded) << name;
     EXPECT_EQ(r.Code, 0) << name;
@@ -244,7 +244,7 @@ TEST_F(LogFileTest, UnopenableFilesKeepTheOldRun) {
 
 TEST_F(LogFileTest, LoadIsRefusedWhileRecording) {
   logfile::SaveLogFile(dir / "a", OneSample());
-  TLogChannels log = OneSample();
+  TFileSamples log = OneSample();
   log.C[0].push_back(1);
   const auto r = logfile::LoadLogFile(dir / "a.log", log, true);
   EXPECT_FALSE(r.Loaded);
@@ -254,7 +254,7 @@ TEST_F(LogFileTest, LoadIsRefusedWhileRecording) {
 
 TEST_F(LogFileTest, ShortFileGivesOneAndAnEmptyLog) {
   WriteBytes(dir / "s.log", std::vector<std::uint8_t>(14, 0));
-  TLogChannels log = OneSample();
+  TFileSamples log = OneSample();
   const auto r = logfile::LoadLogFile(dir / "s.log", log, false);
   EXPECT_EQ(r.Code, 1);
   EXPECT_FALSE(r.Loaded);
@@ -265,7 +265,7 @@ TEST_F(LogFileTest, ShortFileGivesOneAndAnEmptyLog) {
 TEST_F(LogFileTest, TooLargeFileIsAMessageAndAnEmptyLog) {
   { std::ofstream f(dir / "big.log", std::ios::binary); }
   std::filesystem::resize_file(dir / "big.log", logfile::kMaxFileBytes + 1);  // sparse
-  TLogChannels log = OneSample();
+  TFileSamples log = OneSample();
   const auto r = logfile::LoadLogFile(dir / "big.log", log, false);
   EXPECT_FALSE(r.Loaded);
   EXPECT_NE(r.Message.find(logfile::kTooLargeText), std::string::npos);
@@ -275,22 +275,22 @@ TEST_F(LogFileTest, TooLargeFileIsAMessageAndAnEmptyLog) {
 TEST_F(LogFileTest, ALogReadByManyThreadsLoadsAsSaved) {
   // Cut into parts that do not fall on the readers' block edges.
   const std::size_t n = logfile::kRecordsPerThread * 3 + 1001;
-  const TLogChannels saved = ManySamples(n);
-  TLogChannels oldLayout = saved;
+  const TFileSamples saved = ManySamples(n);
+  TFileSamples oldLayout = saved;
   for (std::size_t k : {7u, 8u, 9u, 12u, 13u}) oldLayout.C[k].assign(n, 0);
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    const TLogChannels& want;
+    const TFileSamples& want;
   } cases[] = {{"current", logfile::EncodeLog(saved), saved},
                {"no magic", NoMagicFile(saved), oldLayout}};
   for (const auto& c : cases) {
     WriteBytes(dir / "big.log", c.bytes);
-    TLogChannels fromFile;
+    TFileSamples fromFile;
     ASSERT_TRUE(logfile::LoadLogFile(dir / "big.log", fromFile, false).Loaded) << c.name;
-    TLogChannels fromBytes;
+    TFileSamples fromBytes;
     ASSERT_TRUE(logfile::DecodeLog(c.bytes, fromBytes)) << c.name;
-    for (const TLogChannels* log : {&fromFile, &fromBytes}) {
+    for (const TFileSamples* log : {&fromFile, &fromBytes}) {
       for (std::size_t k = 0; k < logfile::kChannels; ++k)
         EXPECT_TRUE(log->C[k] == c.want.C[k]) << c.name << " C" << k;
       EXPECT_TRUE(log->R[1] == c.want.R[1]) << c.name;

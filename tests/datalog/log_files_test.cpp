@@ -61,7 +61,7 @@ class LogFilesOnLink : public logtest::LogOnLink {
 
   // A current-layout file of n samples.
   std::string FileOf(std::size_t n, const std::string& name) {
-    logfile::TLogChannels f;
+    logfile::TFileSamples f;
     for (std::size_t k : kStoredC) f.C[k].assign(n, 1);
     f.R[1].assign(n, 1);
     WriteBytes(dir / name, logfile::EncodeLog(f));  // 0 samples: the header alone
