@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/Dialogs.h"
+#include "platform/Streams.h"
 
 TFile_frm* File_frm = nullptr;
 
@@ -136,13 +137,17 @@ void TFile_frm::FormShow(plat::TComponent* /*sender*/) {
 }
 
 bool TFile_frm::List(const std::string& path, TListing& out) const {
-  std::error_code ec;
-  fs::directory_iterator it(path, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code sec;
+  std::vector<std::string> names;
+  try {
+    names = plat::ListDirectory(path);  // sorted, so each list below is too
+  } catch (const plat::EStreamError& e) {
+    plat::ShowMessage(e.what());
+    return false;
+  }
+  for (const std::string& name : names) {
+    std::error_code ec;
     // Links are followed; FIFOs, devices and sockets are never offered.
-    const fs::file_status st = fs::status(it->path(), sec);
+    const fs::file_status st = fs::status(fs::path(path) / name, ec);
     if (fs::is_directory(st)) {
       out.Dirs.push_back(name);
     } else if (fs::is_regular_file(st)) {
@@ -151,12 +156,6 @@ bool TFile_frm::List(const std::string& path, TListing& out) const {
         out.Files.push_back(name);
     }
   }
-  if (ec) {
-    plat::ShowMessage("Cannot list folder \"" + path + "\". " + ec.message());
-    return false;
-  }
-  std::sort(out.Files.begin(), out.Files.end());
-  std::sort(out.Dirs.begin(), out.Dirs.end());
   return true;
 }
 
@@ -262,7 +261,7 @@ void TFile_frm::Ok_btnClick(plat::TComponent* /*sender*/) {
 }
 
 void TFile_frm::Cancel_btnClick(plat::TComponent* /*sender*/) {
-  FileName = kCancelledName;
+  FileName = std::string(kCancelledName);
   if (host_) host_->LastFolder() = currentPath_;
   Close();
 }
@@ -272,10 +271,8 @@ void TFile_frm::DeleteFile_btnClick(plat::TComponent* /*sender*/) {
   if (plat::MessageDlg(std::string(kDeleteQuestion) + "\n" + FileName,
                        plat::TMsgDlgType::Confirmation, plat::mbOK | plat::mbCancel) != plat::mrOk)
     return;
-  std::error_code ec;
   // Only files: a folder is never removed from here.
-  const bool removed = fs::is_regular_file(fs::status(FileName, ec)) && fs::remove(FileName, ec);
-  if (!removed) plat::ShowMessage(std::string(kDeleteError));
+  if (!plat::DeleteFile(FileName)) plat::ShowMessage(std::string(kDeleteError));
   FillList();
 }
 
