@@ -71,10 +71,15 @@ bool TOrlekLog::ThreadAlive() const {
   return thread_ && thread_->Started() && !thread_->Finished();
 }
 
-void TOrlekLog::EndThread() {
-  if (!thread_) return;
+void TOrlekLog::StopThread() {
+  // Set under the channels' lock: an append that has not yet taken it is dropped.
   channels_.Locked([this] { thread_->MarkStopRequested(); });
   thread_->RequestStop();
+}
+
+void TOrlekLog::EndThread() {
+  if (!thread_) return;
+  StopThread();
   // The thread drops its reports once it sees the stop, so serving the loop here lets one that
   // is already waiting for the UI thread finish.
   plat::WaitServingLoop([this] { return !thread_->Started() || thread_->Finished(); });
@@ -127,11 +132,8 @@ void TOrlekLog::FailStart() {
 void TOrlekLog::StopLog() {
   if (logTimer_) logTimer_->SetEnabled(false);
   if (Stopped) return;
-  // Under the channels' lock: no sample can follow, so what is plotted and saved is final.
-  if (thread_) {
-    channels_.Locked([this] { thread_->MarkStopRequested(); });
-    thread_->RequestStop();
-  }
+  // No sample can follow, so what is plotted and saved is final.
+  if (thread_) StopThread();
   Stopped = true;
   SendStop();
   Recording = false;

@@ -140,6 +140,8 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   bool Stopped = true;
 
  private:
+  // Stops the log thread's appends and wakes it.
+  void StopThread();
   // Shows the whole of a run of this many samples.
   void PlotRun(std::int32_t samples);
   // Purge and stream word under the exchange lock; false (with a message shown) when they
