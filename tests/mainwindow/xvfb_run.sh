@@ -297,32 +297,22 @@ for b in $(seq 0 11); do  # 12 blocks of 64 bytes: about half a second each
 done
 tap $more
 xdotool mousemove --window "$win" 197 140 click 1; sleep 1  # the firmware button
-browser=""
-for _ in $(seq 1 30); do
-  browser=$(xdotool search --onlyvisible --name '^File$' 2>/dev/null | head -1 || true)
-  [ -n "$browser" ] && break
-  sleep 0.1
+browser=$(find_browser)
+# The browser starts in the program's folder and lists the one image first: a double click on it
+# opens it.
+xdotool mousemove --window "$browser" 215 137 click --repeat 2 --delay 80 1
+sleep 2.5
+shot                 # 09: the progress in the busy indicator
+sleep 6
+# 10: the success box (F12 saves the screen while a box is up; the box has the keyboard)
+before=$(find "$out" -name '*.png' | wc -l)
+for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+  [ "$w" = "$win" ] || [ "$w" = "$browser" ] && continue
+  xdotool key --window "$w" F12 2>/dev/null || true; sleep 0.4
+  [ "$(find "$out" -name '*.png' | wc -l)" -gt "$before" ] && { shots=$((shots + 1)); break; }
 done
-if [ -n "$browser" ]; then
-  # The browser starts in the program's folder and lists the one image first: a double click
-  # on it opens it.
-  xdotool mousemove --window "$browser" 215 137 click --repeat 2 --delay 80 1
-  sleep 2.5
-  shot                 # 09: the progress in the busy indicator
-  sleep 6
-  # 10: the success box (F12 saves the screen while a box is up; the box has the keyboard)
-  before=$(find "$out" -name '*.png' | wc -l)
-  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-    [ "$w" = "$win" ] || [ "$w" = "$browser" ] && continue
-    xdotool key --window "$w" F12 2>/dev/null || true; sleep 0.4
-    [ "$(find "$out" -name '*.png' | wc -l)" -gt "$before" ] && { shots=$((shots + 1)); break; }
-  done
-  answer_boxes
-  shot                 # 11: the More page, usable again
-else
-  echo "the firmware button did not open the file browser" >&2
-  exit 1
-fi
+answer_boxes
+shot                 # 11: the More page, usable again
 
 
 # ---- language toggle and the state file: English, kept across a restart
@@ -344,7 +334,6 @@ start_program "$out/restart"
 sleep 1.5
 windows=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 [ "$windows" -eq 1 ] || { echo "a message box came up at the second start" >&2; exit 1; }
-mkdir -p "$out/restart"
 shot                   # 11: the second start, in English at once
 xdotool mousemove --window "$win" 328 531 click 1
 sleep 1.2
