@@ -8,17 +8,12 @@
 #include <memory>
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "bench/ProcessCpu.h"
 #include "emulator/BluetoothPeer.h"
 #include "emulator/Converter.h"
 #include "platform/Runtime.h"
 
 namespace {
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 enum class Case { NoPairedDevice, SilentDevice, ConnectRefused };
 

@@ -11,15 +11,14 @@
 #include <memory>
 
 #include "BenchLink.h"
+#include "bench/ProcessCpu.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Runtime.h"
 
 namespace {
 
 double ProcessCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+  return ProcessCpuSeconds() * 1000.0;
 }
 
 // Streams for runMs of real time at one frame every intervalMs; reports the process's share of

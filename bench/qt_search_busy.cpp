@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/ProcessCpu.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/bluetooth/Bluetooth.h"
@@ -24,12 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 // Sums the area of every paint event the window gets.
 class PaintCounter : public QObject {

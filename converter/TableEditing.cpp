@@ -191,12 +191,10 @@ void Table::ApplyDelta(std::int32_t delta, std::int32_t first, std::int32_t last
 
 void Table::NudgeCorrection(std::int32_t delta, bool ect) {
   const std::int32_t cursor = ect ? EctCursor : IatCursor;
-  // Division rounding down, also for a negative cursor.
-  const std::int32_t j = cursor >= 0 ? cursor / corr::kCellsPerCorr
-                                     : -((-cursor + corr::kCellsPerCorr - 1) / corr::kCellsPerCorr);
-  const std::int32_t cell = (ect ? corr::kEctFirst : corr::kIatFirst) + j;
-  const std::int32_t last = ect ? corr::kEctLast : corr::kIatLast;
-  if (cell < (ect ? corr::kEctFirst : corr::kIatFirst) || cell > last) return;
+  if (cursor < 0) return;  // left of the first cell
+  const std::int32_t cell =
+      (ect ? corr::kEctFirst : corr::kIatFirst) + cursor / corr::kCellsPerCorr;
+  if (cell > (ect ? corr::kEctLast : corr::kIatLast)) return;
   auto& c = CorrTable[static_cast<std::size_t>(cell)];
   const std::int8_t low = corr::SignedLowByte(c);
   const std::int64_t v =
