@@ -6,6 +6,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/qt/ChartPainter.h"
 #include "platform/qt/Pictures.h"
@@ -52,11 +53,27 @@ int MemoRows(const QFont& font, qreal width, const QString& line) {
   return std::max(1, rows);
 }
 
-int MemoRows(const TMemo& m, const QFont& font) {
-  int rows = 0;
-  for (const std::string& line : m.Lines())
-    rows += MemoRows(font, m.Width() - 2 * kMemoPadding, ToQString(line));
-  return std::max(1, rows);
+// The memo's lines as shown, with the rows each wraps into at the memo's width.
+struct MemoLayout {
+  std::vector<QString> lines;
+  std::vector<int> rows;
+  int totalRows = 0;
+};
+
+MemoLayout LayOutMemo(const TMemo& m, const QFont& font) {
+  MemoLayout l;
+  for (const std::string& line : m.Lines()) {
+    l.lines.push_back(ToQString(line));
+    l.rows.push_back(MemoRows(font, m.Width() - 2 * kMemoPadding, l.lines.back()));
+    l.totalRows += l.rows.back();
+  }
+  return l;
+}
+
+// How far a memo of these rows scrolls.
+float MemoMaxScroll(const TMemo& m, const QFontMetricsF& fm, int totalRows) {
+  const double content = fm.lineSpacing() * std::max(1, totalRows) + 8;
+  return static_cast<float>(std::max(0.0, content - m.Height()));
 }
 
 void FieldFrame(QPainter& p, const QRectF& r, bool focused) {
@@ -113,9 +130,7 @@ void FormPainter::SetScroll(const TControl* c, float y) {
 float FormPainter::MaxScroll(const TControl& c) const {
   if (const auto* m = As<TMemo>(c)) {
     const QFont font = ToQFont(m->TextSettings().Font());
-    const QFontMetricsF fm(font);
-    const double content = fm.lineSpacing() * MemoRows(*m, font) + 8;
-    return static_cast<float>(std::max(0.0, content - c.Height()));
+    return MemoMaxScroll(*m, QFontMetricsF(font), LayOutMemo(*m, font).totalRows);
   }
   return 0;
 }
@@ -636,15 +651,18 @@ void FormPainter::PaintMemo(QPainter& p, const TMemo& m) {
   const bool focused = form_ && form_->Focused() == &m;
   FieldFrame(p, box, focused || editing == &m);
   if (editing == &m) return;
+  const TTextSettings& ts = m.TextSettings();
+  const QFont font = ToQFont(ts.Font());
+  const QFontMetricsF fm(font);
+  // Laid out once for the scroll range and the drawing.
+  const MemoLayout layout = LayOutMemo(m, font);
+  const float maxScroll = MemoMaxScroll(m, fm, layout.totalRows);
   // Follow GoToTextEnd requests.
   auto& seen = memoScrollRequests_[&m];
   if (seen != m.ScrollToEndRequests()) {
     seen = m.ScrollToEndRequests();
-    scroll_[&m] = MaxScroll(m);
+    scroll_[&m] = maxScroll;
   }
-  const TTextSettings& ts = m.TextSettings();
-  const QFont font = ToQFont(ts.Font());
-  const QFontMetricsF fm(font);
   p.save();
   p.setClipRect(box.adjusted(2, 2, -2, -2), Qt::IntersectClip);
   const QColor color = ToQColor(ts.FontColor());
@@ -652,15 +670,13 @@ void FormPainter::PaintMemo(QPainter& p, const TMemo& m) {
   p.setPen(color);
   qreal y = 4 - ScrollOf(&m);
   const qreal width = box.width() - 2 * kMemoPadding;
-  for (const std::string& line : m.Lines()) {
-    const QString text = ToQString(line);
-    const qreal height = fm.lineSpacing() * MemoRows(font, width, text);
+  for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+    const qreal height = fm.lineSpacing() * layout.rows[i];
     if (y + height >= 0 && y <= box.height())
-      p.drawText(QRectF(kMemoPadding, y, width, height), text, MemoWrap());
+      p.drawText(QRectF(kMemoPadding, y, width, height), layout.lines[i], MemoWrap());
     y += height;
   }
   p.restore();
-  const float maxScroll = MaxScroll(m);
   if (maxScroll > 0) {
     const qreal h = box.height() - 4;
     const qreal thumbH = std::max(16.0, h * h / (h + maxScroll));
