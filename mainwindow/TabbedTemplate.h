@@ -523,6 +523,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void BindControls();
   // Ends the background work that uses the objects the window owns, before they are freed.
   void StopWorkers();
+  // Runs send under the user-command lock of the link. Refused (not connected, busy) or failed,
+  // it runs undo; a failure is shown once the lock is let go. True when send ran through.
+  bool SendUserCommand(const std::function<void()>& send, const std::function<void()>& undo);
   // Plays the sound file; one that is missing or cannot play is skipped: no sound is no reason
   // to stop.
   void PlaySound(const std::string& file);

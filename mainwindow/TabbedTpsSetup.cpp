@@ -81,6 +81,24 @@ void TTabbedForm::Defaults_aniFinish(plat::TComponent* /*sender*/) {
   ToastMessage_Off(DefaultsText);
 }
 
+bool TTabbedForm::SendUserCommand(const std::function<void()>& send,
+                                  const std::function<void()>& undo) {
+  std::optional<TExchangeLock> lock;
+  if (!TRXTX::OpenUserCommand(Link, lock)) {
+    undo();
+    return false;
+  }
+  try {
+    send();
+  } catch (const std::exception& e) {
+    lock.reset();  // before the box, whose loop may serve other senders
+    undo();
+    plat::ShowMessage(e.what());
+    return false;
+  }
+  return true;
+}
+
 void TTabbedForm::TabReset_rectClick(plat::TComponent* /*sender*/) {
   TabReset_ani->Start();
 }
@@ -88,20 +106,15 @@ void TTabbedForm::TabReset_rectClick(plat::TComponent* /*sender*/) {
 void TTabbedForm::TabReset_aniFinish(plat::TComponent* /*sender*/) {
   TabReset_ani->Stop();
   if (!ReadyForCommand()) return;
-  {
-    std::optional<TExchangeLock> lock;
-    if (!TRXTX::OpenUserCommand(Link, lock)) return;
-    try {
-      plat::Sleep(cmd::kResetPauseMs);
-      Link->Write(cmd::kReset);
-      plat::Sleep(cmd::kResetPauseMs);
-    } catch (const std::exception& e) {
-      lock.reset();
-      plat::ShowMessage(e.what());
-      return;
-    }
-  }  // the read takes the lock itself
-  Table->ReadFromConverter();
+  const bool sent = SendUserCommand(
+      [this] {
+        plat::Sleep(cmd::kResetPauseMs);
+        Link->Write(cmd::kReset);
+        plat::Sleep(cmd::kResetPauseMs);
+      },
+      [] {});
+  if (!sent) return;
+  Table->ReadFromConverter();  // it takes the lock itself
   Table->ClearTrained(static_cast<int>(TrackBarMafNach->Min()),
                       static_cast<int>(TrackBarMafKon->Max()));
 }
@@ -165,21 +178,15 @@ void TTabbedForm::Calibrate_btnClick(plat::TComponent* /*sender*/) {
   Calibrate_btn->SetEnabled(false);
   Angle_SpinBox->SetValue(0);  // its change handler sends the offset 0 live
 
-  std::optional<TExchangeLock> lock;
-  if (!TRXTX::OpenUserCommand(Link, lock)) {
-    EndCalibrationCountdown();
-    ShowBusy(false);
-    return;
-  }
-  try {
-    Link->Purge();
-    Link->Write(Closed_rb->IsChecked() ? cmd::kCalibrateClosed : cmd::kCalibrateOpen);
-  } catch (const std::exception& e) {
-    lock.reset();
-    EndCalibrationCountdown();
-    ShowBusy(false);
-    plat::ShowMessage(e.what());
-  }
+  SendUserCommand(
+      [this] {
+        Link->Purge();
+        Link->Write(Closed_rb->IsChecked() ? cmd::kCalibrateClosed : cmd::kCalibrateOpen);
+      },
+      [this] {
+        EndCalibrationCountdown();
+        ShowBusy(false);
+      });
 }
 
 void TTabbedForm::EndCalibrationCountdown() {
@@ -208,20 +215,14 @@ void TTabbedForm::RefSwitchClick(plat::TComponent* /*sender*/) {
     ShowRefInputMode(!checked);
   };
   if (!ReadyForCommand()) return putBack();
-  {
-    std::optional<TExchangeLock> lock;
-    if (!TRXTX::OpenUserCommand(Link, lock)) return putBack();
-    ShowRefInputMode(checked);
-    try {
-      Link->Purge();
-      Link->Write(cmd::kSwitchReference);
-    } catch (const std::exception& e) {
-      lock.reset();
-      putBack();
-      plat::ShowMessage(e.what());
-      return;
-    }
-  }
+  const bool sent = SendUserCommand(
+      [this, checked] {
+        ShowRefInputMode(checked);
+        Link->Purge();
+        Link->Write(cmd::kSwitchReference);
+      },
+      putBack);
+  if (!sent) return;
   plat::ShowMessage(std::string(kRefWaitText));
   TextConnection->SetText(std::string(checked ? kRefO2Text : kRefVoltageText));
   // The converter restarts: the link is dropped through close-and-wake, so a reader blocked on
