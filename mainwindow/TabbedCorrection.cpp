@@ -9,6 +9,7 @@
 
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
+#include "mainwindow/DialTurn.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
@@ -30,7 +31,6 @@ constexpr double kOffsetRange = 12.5;
 constexpr double kOutRange = 255;
 constexpr double kOffsetStep = 0.5;
 constexpr double kOutStep = 1;
-constexpr float kDialEndStop = 180;
 // The offset box holds half degrees; the converter takes tenths of its value as one byte.
 constexpr double kOffsetByteScale = 10;
 constexpr double kHalfDegree = 2;
@@ -269,13 +269,9 @@ void TTabbedForm::ButtonMinusClick(plat::TComponent* /*sender*/) {
 
 void TTabbedForm::Corr_dialChange(plat::TComponent* /*sender*/) {
   const auto v = static_cast<float>(Corr_dial->Value());
-  const float p = lastDial_;
-  if (v == p) return;
-  // Passing the end stop wraps from one side to the other: that is no turn.
-  const bool wrapped = (v >= 0 && p == -kDialEndStop) || (v < 0 && p == kDialEndStop);
-  if (!wrapped) {
+  if (const int turn = dial::Turn(v, lastDial_); turn != 0) {
     const double step = RadioButton2->IsChecked() ? kOffsetStep : kOutStep;
-    Corr_numbox->SetValue(Corr_numbox->Value() + (v > p ? -step : step));
+    Corr_numbox->SetValue(Corr_numbox->Value() + turn * step);
   }
   lastDial_ = v;
 }

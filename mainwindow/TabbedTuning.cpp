@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "converter/Tabgrid.h"
+#include "mainwindow/DialTurn.h"
 #include "mainwindow/TabbedTemplate.h"
 
 namespace {
 
 // The grid's fill value of each O2 sensor type, by selector index.
 constexpr int kO2TypeFill[] = {25, 147, 25, 147};
-// The dial's end stop: a turn across it is no step.
-constexpr std::int32_t kDialEnd = 180;
 
 }  // namespace
 
@@ -82,8 +81,7 @@ void TTabbedForm::O2Offset_numboxChange(plat::TComponent* /*sender*/) {}
 // Turning right lowers the offset, turning left raises it, one step per notch.
 void TTabbedForm::OffsetO2_dialChange(plat::TComponent* /*sender*/) {
   const auto v = static_cast<std::int32_t>(std::trunc(OffsetO2_dial->Value()));
-  if (v == lastO2Dial_) return;
-  const bool acrossEnd = (v >= 0 && lastO2Dial_ == -kDialEnd) || (v < 0 && lastO2Dial_ == kDialEnd);
-  if (!acrossEnd) O2Offset_numbox->SetValue(O2Offset_numbox->Value() + (v > lastO2Dial_ ? -1 : 1));
-  lastO2Dial_ = static_cast<std::int32_t>(std::trunc(OffsetO2_dial->Value()));
+  if (const int turn = dial::Turn(v, lastO2Dial_); turn != 0)
+    O2Offset_numbox->SetValue(O2Offset_numbox->Value() + turn);
+  lastO2Dial_ = v;
 }
