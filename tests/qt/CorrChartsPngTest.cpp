@@ -1,5 +1,5 @@
 // Both correction-table charts painted through the Qt layer with a known table, into PNGs beside
-// the other screenshots (tests/screenshots/charts/) for a look by eye.
+// the other screenshots (screenshots/charts/ in the build folder) for a look by eye.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path ScreenshotFolder() {
-  // A folder of its own: the scripted run clears the PNGs of the screenshot folder itself.
-  const fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "screenshots" / "charts";
+  // Beside the scripted run's pictures in the build folder (the test program lives in
+  // <build>/tests), in a folder of its own: the scripted run clears the PNGs of its folder.
+  const fs::path dir =
+      fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots" / "charts";
   fs::create_directories(dir);
   return dir;
 }
