@@ -47,7 +47,7 @@ clean:
 
 # Fuzz targets of the file readers (clang's libFuzzer; not part of CI). Run one with
 #   build-fuzz/fuzz_log_current -max_total_time=300 fuzz/corpus/log_current
-FUZZ_SRC = datalog/LogFile.cpp datalog/LogChannels.cpp converter/Commands.cpp datalog/LogDecode.cpp converter/OpenFile.cpp converter/TableFile.cpp converter/SaveFile.cpp platform/SafeSave.cpp
+FUZZ_SRC = datalog/LogFile.cpp datalog/LogChannels.cpp converter/Commands.cpp datalog/LogDecode.cpp platform/RegularFile.cpp converter/TableFile.cpp converter/SaveFile.cpp platform/SafeSave.cpp
 FUZZ_TARGETS = tab_file log_current log_old_magic log_no_magic
 .PHONY: fuzz
 fuzz:

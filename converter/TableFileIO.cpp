@@ -3,11 +3,11 @@
 #include <cstring>
 #include <exception>
 
-#include "converter/OpenFile.h"
 #include "converter/SaveFile.h"
 #include "converter/TableFile.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 
 void Table::SaveToFile(const std::string& path) {
   try {
@@ -23,14 +23,14 @@ void Table::SaveToFile(const std::string& path) {
 void Table::LoadFromFile(const std::string& path) {
   try {
     std::string message;
-    files::TReadFd f = files::OpenRegularFile(path, message);
+    plat::TReadFd f = plat::OpenRegularFile(path, message);
     if (!f) {
       plat::ShowMessage(message);
       return;
     }
     std::uint8_t buf[tabfile::kReadLimit];
     int err = 0;
-    const std::size_t n = files::ReadAt(f.Get(), buf, sizeof buf, 0, err);
+    const std::size_t n = plat::ReadAt(f.Get(), buf, sizeof buf, 0, err);
     if (err != 0) {
       plat::ShowMessage("Cannot read file \"" + path + "\". " + std::strerror(err));
       return;

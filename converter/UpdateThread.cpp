@@ -5,10 +5,10 @@
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/Commands.h"
-#include "converter/OpenFile.h"
 #include "converter/RXTX.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/RegularFile.h"
 #include "platform/Runtime.h"
 
 UpdateThread::UpdateThread(TFirmwareHost host, std::string fileName,
@@ -108,7 +108,7 @@ bool UpdateThread::Admit() {
 bool UpdateThread::LoadImage() {
   // Only a regular file: a FIFO would block this thread, and the link it holds, for good.
   std::string notOpened;
-  files::TReadFd fd = files::OpenRegularFile(FileName, notOpened);
+  plat::TReadFd fd = plat::OpenRegularFile(FileName, notOpened);
   File = fd ? ::fdopen(fd.Get(), "rb") : nullptr;
   if (File) fd.Release();
   std::string refusal;

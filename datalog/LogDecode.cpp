@@ -1,6 +1,6 @@
 #include "datalog/LogDecode.h"
 
-#include "converter/OpenFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,7 +122,7 @@ TReadResult ReadRecords(int fd, std::uint64_t start, std::size_t n, TLogLayout l
     for (std::size_t at = first; at < last; at += kReadRecords) {
       const std::size_t want = std::min(kReadRecords, last - at) * len;
       const std::size_t got =
-          files::ReadAt(fd, buffers[t].data(), want, start + at * len, errors[t]);
+          plat::ReadAt(fd, buffers[t].data(), want, start + at * len, errors[t]);
       Decode(buffers[t].data(), at, got / len, layout, log);
       if (got == want) continue;
       std::size_t missing = firstMissing.load();

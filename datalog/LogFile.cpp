@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "converter/OpenFile.h"
 #include "converter/SaveFile.h"
 #include "datalog/LogDecode.h"
+#include "platform/RegularFile.h"
 
 namespace logfile {
 
@@ -108,7 +108,7 @@ TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log, bool reco
     res.Message = kRecordingText;
     return res;
   }
-  const files::TReadFd fd = files::OpenRegularFile(name, res.Message);
+  const plat::TReadFd fd = plat::OpenRegularFile(name, res.Message);
   if (!fd) return res;
   const std::string prefix = "Cannot open file \"" + name + "\". ";
   res.Opened = true;
@@ -122,7 +122,7 @@ TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log, bool reco
   // log keeps its memory.
   std::uint8_t header[kOldHeaderLen];
   int err = 0;
-  const std::size_t got = files::ReadAt(fd.Get(), header, sizeof header, 0, err);
+  const std::size_t got = plat::ReadAt(fd.Get(), header, sizeof header, 0, err);
   if (err != 0) {
     log.Clear();
     res.Message = prefix + std::strerror(err);

@@ -4,15 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "platform/Animations.h"
 #include "platform/Chart.h"
 #include "platform/Format.h"
 #include "platform/Media.h"
+#include "platform/RegularFile.h"
 #include "platform/Timer.h"
 
 namespace plat {
@@ -459,11 +458,14 @@ void LoadFormResourceText(TForm& form, const std::string& text, const std::strin
 }
 
 void LoadFormResourceFile(TForm& form, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFormResource("cannot read the form resource '" + path + "'");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  LoadFormResourceText(form, ss.str(), path);
+  std::string why;
+  const TReadFd fd = OpenRegularFile(path, why);
+  if (!fd) throw EFormResource("cannot read the form resource '" + path + "': " + why);
+  std::string text(static_cast<std::size_t>(fd.Size()), '\0');
+  int err = 0;
+  text.resize(ReadAt(fd.Get(), reinterpret_cast<std::uint8_t*>(text.data()), text.size(), 0, err));
+  if (err != 0) throw EFormResource("cannot read the form resource '" + path + "'");
+  LoadFormResourceText(form, text, path);
 }
 
 void TForm::LoadResource(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Saving a file so that a failure never costs the old one: the bytes go to a fresh temporary
-// file in the target's folder, every byte is checked, and only then is it renamed over the
-// target. On any failure the temporary file goes and the target is as it was.
+// file in the target's folder, every byte is checked and flushed to disk, and only then is it
+// renamed over the target (which keeps its permissions). On any failure the temporary file goes
+// and the target is as it was; temporaries left by a save that was killed go at the next save.
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/RegularFile.h"
 #include "platform/SafeSave.h"
 
 namespace plat {
@@ -90,7 +91,16 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
     m = "r+b";
   if (!(mode == fmCreate) && DirectoryExists(path))
     throw EFOpenError("Cannot open file \"" + path + "\". Is a directory");
-  f_ = std::fopen(path.c_str(), m);
+  if ((mode & 3) == fmOpenRead && mode != fmCreate) {
+    // A FIFO or a device named like the file would block the open or the reads for good.
+    std::string message;
+    TReadFd fd = OpenRegularFile(path, message);
+    if (!fd) throw EFOpenError(message);
+    f_ = ::fdopen(fd.Get(), m);
+    if (f_) fd.Release();
+  } else {
+    f_ = std::fopen(path.c_str(), m);
+  }
   if (!f_) {
     const std::string why = std::strerror(errno);
     if (mode == fmCreate) throw EFCreateError("Cannot create file \"" + path + "\". " + why);

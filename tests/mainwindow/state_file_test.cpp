@@ -2,6 +2,7 @@
 // trip, damaged and odd files, and the saves that must leave the old file alone.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "converter/Tabgrid.h"
 #include "mainwindow/SaveLoadProgramState.h"
 #include "tests/mainwindow/WindowFixture.h"
+#include "tests/support/BlockingOpenGuard.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -310,6 +312,29 @@ TEST_F(StateFileTest, AChannelOutsideOneToSixSelectsNoButton) {
   for (const char* name : {"One_rect", "Two_rect", "AT_rect", "REF_rect", "O2_rect", "IAT_rect"})
     EXPECT_EQ(dynamic_cast<plat::TShape*>(form->FindByName(name))->Fill().Color(), 0xFFFFA500u)
         << name;
+}
+
+// A FIFO, a folder or a device named config.cfg: the start shows load error 2 and goes on with
+// the defaults, instead of blocking in the open or reading endless bytes.
+TEST_F(StateFileTest, ASpecialFileGivesLoadError2AndTheStartGoesOn) {
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+      {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
+      {"device", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    rt.Headless().ClearMessages();
+    make(ConfigPath());
+    BlockingOpenGuard guard(ConfigPath(), std::chrono::seconds(10));
+    Show();
+    EXPECT_FALSE(guard.Stop()) << "the start blocked on the file";
+    EXPECT_TRUE(HasLoadError2());
+    EXPECT_EQ(form->Language, 0);
+    EXPECT_EQ(form->MeterChannel, 1);
+  }
 }
 
 TEST_F(StateFileTest, AReadOnlyFileIsNotReplaced) {

@@ -16,6 +16,8 @@
 #include "platform/Media.h"
 #include "platform/Runtime.h"
 #include "platform/Timer.h"
+#include "tests/support/BlockingOpenGuard.h"
+#include "tests/support/TempFolder.h"
 
 using namespace plat;
 
@@ -286,6 +288,17 @@ TEST(FormResource, MissingFileIsAnError) {
   TestRuntime rt;
   TForm f(nullptr);
   EXPECT_THROW(f.LoadResource("/nonexistent/x.form"), EFormResource);
+}
+
+TEST(FormResource, AFifoInPlaceOfTheFileIsAnErrorNotAWait) {
+  TestRuntime rt;
+  TForm f(nullptr);
+  TempFolder dir;
+  const std::string path = dir / "TabbedForm.form";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  BlockingOpenGuard guard(path, std::chrono::seconds(10));
+  EXPECT_THROW(f.LoadResource(path), EFormResource);
+  EXPECT_FALSE(guard.Stop()) << "the load blocked on the FIFO";
 }
 
 TEST(FormResource, EnabledAnimationsStartOnceLoadedAndValuesParse) {

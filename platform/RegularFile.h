@@ -1,12 +1,12 @@
 #pragma once
-// The one way table, log and firmware files are opened for reading: only regular files, since a
-// FIFO or a device would block the program or never end, with the program's failure text.
+// The one way the program opens a file for reading: only regular files, since a FIFO or a
+// device would block the program or never end, with the program's failure text.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace files {
+namespace plat {
 
 // A file descriptor open for reading, closed when it goes.
 class TReadFd {
@@ -38,4 +38,4 @@ TReadFd OpenRegularFile(const std::string& path, std::string& message);
 // Reads want bytes at offset, fewer only when the file ends or a read fails (errno in err).
 std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t want, std::uint64_t offset, int& err);
 
-}  // namespace files
+}  // namespace plat

@@ -1,4 +1,4 @@
-#include "converter/OpenFile.h"
+#include "platform/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace files {
+namespace plat {
 
 TReadFd::TReadFd(TReadFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)), size_(o.size_) {}
 
@@ -66,4 +66,4 @@ std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t want, std::uint64_t of
   return got;
 }
 
-}  // namespace files
+}  // namespace plat
