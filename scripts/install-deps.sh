@@ -7,7 +7,8 @@ pkgs=(g++ cmake ninja-build make pkg-config
       libbluetooth-dev libsdbus-c++-dev
       gstreamer1.0-plugins-good
       xvfb xauth xdotool fonts-dejavu-core
-      clang-format shellcheck)
+      clang-format shellcheck
+      dbus-daemon dbus-bin python3-dbusmock)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

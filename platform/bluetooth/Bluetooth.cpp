@@ -73,6 +73,7 @@ class NoAdapterBackend : public IBluetoothBackend {
  public:
   explicit NoAdapterBackend(std::string why) : why_(std::move(why)) {}
   bool StateConnected() override { return false; }
+  std::string AdapterProblem() override { return why_; }
   void DiscoverDevices(int) override {}
   TBluetoothDeviceList PairedDevices() override { return {}; }
   std::string Description() const override { return why_; }
@@ -172,6 +173,15 @@ bool TBluetooth::StateConnected() {
     return backend_->StateConnected();
   } catch (...) {
     return false;
+  }
+}
+
+std::string TBluetooth::AdapterProblem() {
+  if (!enabled_) return "Bluetooth is not enabled";
+  try {
+    return backend_->AdapterProblem();
+  } catch (const std::exception& e) {
+    return e.what();
   }
 }
 

@@ -102,6 +102,8 @@ class IBluetoothBackend {
   virtual ~IBluetoothBackend() = default;
   // An adapter exists and is powered. Never throws.
   virtual bool StateConnected() = 0;
+  // Why no adapter can be used, for the connection log; empty when StateConnected().
+  virtual std::string AdapterProblem() { return StateConnected() ? "" : "No Bluetooth adapter"; }
   virtual void DiscoverDevices(int timeoutMs) = 0;
   virtual TBluetoothDeviceList PairedDevices() = 0;
   virtual std::string Description() const = 0;
@@ -126,6 +128,8 @@ class TBluetooth : public plat::TComponent {
   void SetEnabled(bool on) { enabled_ = on; }
   // An adapter exists and is powered (false while not enabled). Never throws.
   bool StateConnected();
+  // Why StateConnected() is false, one line; empty when it is true. Never throws.
+  std::string AdapterProblem();
   // Starts a device discovery; the paired devices are known without one.
   void DiscoverDevices(int timeoutMs);
   // The paired devices; the list is owned here, keeps its address for the component's life and

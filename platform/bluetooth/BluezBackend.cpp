@@ -27,6 +27,10 @@ using ManagedObjects = std::map<sdbus::ObjectPath, Interfaces>;
 
 constexpr auto kDbusTimeout = std::chrono::seconds(2);
 
+const char* const kNoDaemon = "The Bluetooth service (bluetoothd) does not answer";
+const char* const kNoAdapter = "No Bluetooth adapter";
+const char* const kAdapterOff = "The Bluetooth adapter is switched off";
+
 // Throws sdbus::Error when there is no system bus or no daemon.
 ManagedObjects GetManagedObjects() {
   auto bus = sdbus::createSystemBusConnection();
@@ -206,16 +210,23 @@ class BluezDevice : public TBluetoothDevice, public std::enable_shared_from_this
 
 class BluezBackend : public IBluetoothBackend {
  public:
-  bool StateConnected() override {
+  bool StateConnected() override { return AdapterProblem().empty(); }
+
+  std::string AdapterProblem() override {
+    ManagedObjects objects;
     try {
-      for (const auto& [path, ifaces] : GetManagedObjects()) {
-        const auto a = ifaces.find("org.bluez.Adapter1");
-        if (a != ifaces.end() && Get<bool>(a->second, "Powered", false)) return true;
-      }
-    } catch (...) {
-      // no system bus, no daemon: no adapter
+      objects = GetManagedObjects();
+    } catch (const sdbus::Error&) {
+      return kNoDaemon;  // no system bus, or no daemon on it
     }
-    return false;
+    bool adapter = false;
+    for (const auto& [path, ifaces] : objects) {
+      const auto a = ifaces.find("org.bluez.Adapter1");
+      if (a == ifaces.end()) continue;
+      adapter = true;
+      if (Get<bool>(a->second, "Powered", false)) return {};
+    }
+    return adapter ? kAdapterOff : kNoAdapter;
   }
 
   // The paired devices are known to the daemon without an inquiry, and an inquiry running

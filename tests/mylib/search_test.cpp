@@ -147,9 +147,10 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
     const char* what;
     bool powered, failPaired;
     std::vector<std::string> boxes;
-  } const cases[] = {{"no device", true, false, {}},
-                     {"adapter off", false, false, {}},
-                     {"query fails", true, true, {"Adapter gone"}}};
+    std::string adapterLine;  // the connection log says why the adapter cannot be used
+  } const cases[] = {{"no device", true, false, {}, ""},
+                     {"adapter off", false, false, {}, "\nNo Bluetooth adapter"},
+                     {"query fails", true, true, {"Adapter gone"}, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto backend = std::make_shared<fake::Backend>();
@@ -163,10 +164,15 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
     link->StartConnectTask();
     RunUntil([this] { return journal.Count() >= 3 && !journal.Texts().empty(); });
     RunUntil([&] { return link->GetAttemptNo() > first + 1; });
-    const auto e = journal.Entries();
+    auto e = journal.Entries();
+    if (!c.adapterLine.empty()) {
+      ASSERT_FALSE(e.size() < 2);
+      EXPECT_EQ(e[1].text, Attempt(first) + c.adapterLine);
+      e.erase(e.begin() + 1);
+    }
     ASSERT_GE(e.size(), 3u);
     EXPECT_EQ(e[0].text, Attempt(first));
-    EXPECT_EQ(e[1].text, Attempt(first) + kNoPaired);
+    EXPECT_EQ(e[1].text, Attempt(first) + c.adapterLine + kNoPaired);
     EXPECT_EQ(e[2].text, Attempt(first + 1));
     EXPECT_EQ(e[0].atMs, t0);
     EXPECT_EQ(e[2].atMs - e[1].atMs, 5000);

@@ -462,7 +462,12 @@ TBTMethod::PassEnd TBTMethod::FinishPass(int index, const char* successLine) {
 
 plat::bt::TBluetoothDeviceList* TBTMethod::GetPairedDevices() {
   try {
-    if (!Bluetooth->StateConnected()) return nullptr;
+    if (!Bluetooth->StateConnected()) {
+      // Says why this pass finds no paired device.
+      LogText += "\n" + Bluetooth->AdapterProblem();
+      Report(&TBTMethod::PostLogText);
+      return nullptr;
+    }
     Bluetooth->DiscoverDevices(2000);
     Bluetooth->SocketTimeout = 2000;
     plat::bt::TBluetoothDeviceList* list = Bluetooth->PairedDevices();
