@@ -131,7 +131,8 @@ void TWriteTabToConverterThread::StoringWait() {
   do {
     n = std::max<std::int32_t>(Link->ReadOnce(&RxByte, 1), 0);
     count += n;
-    Report(Percent("EEPROM ", count, EepromSteps));
+    // The converter sends one progress byte more than the divisor counts: stop at 100%.
+    Report(Percent("EEPROM ", std::min(count, EepromSteps), EepromSteps));
   } while (count < cmd::kStoringBytes && n > 0);
 }
 
