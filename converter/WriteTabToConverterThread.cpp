@@ -23,7 +23,6 @@ TWriteTabToConverterThread::TWriteTabToConverterThread(TRXTX* link, ::Table::TTe
                                                        ::Table::TTextCallback onStatus,
                                                        ::Table* table)
     : Link(link), Table(table), OnStatus(std::move(onStatus)), OnDone(std::move(onDone)) {
-  LastReadCount = 0;
   FreeOnTerminate = true;
 }
 
@@ -151,7 +150,6 @@ std::uint8_t TWriteTabToConverterThread::ReadBackByte() {
 void TWriteTabToConverterThread::ReadBack() {
   for (std::size_t k = 0; k < cmd::kSettingsCount; ++k) {
     const std::uint8_t high = ReadBackByte();
-    Readback[k] = static_cast<std::int16_t>(high * 256);
     const std::uint8_t low = ReadBackByte();
     Readback[k] = cmd::FromBytes(high, low);
     Report(Percent("EEPROM ", static_cast<std::int32_t>(k) + 1, kCount));

@@ -131,6 +131,7 @@ void TTabbedForm::ZoomMoveDashChart_sbtnClick(plat::TComponent* sender) {
   if (auto* b = dynamic_cast<plat::TSpeedButton*>(sender)) SwapZoomMode(b, DashChart);
 }
 
+// Swipes over the pages do nothing: only the bottom bar turns the pages.
 void TTabbedForm::MTabControlGesture(plat::TComponent* /*sender*/,
                                      const plat::TGestureEventInfo& /*info*/, bool& /*handled*/) {}
 
@@ -270,6 +271,8 @@ void TTabbedForm::KickDown_switchClick(plat::TComponent* /*sender*/) {
   Table->EditMarks[i] = value;
 }
 
+// The button is hidden and has nothing to do; the form resource still binds it.
 void TTabbedForm::ButtontstClick(plat::TComponent* /*sender*/) {}
 
+// The button is hidden and has nothing to do; the form resource still binds it.
 void TTabbedForm::ButtonStorageManagementClick(plat::TComponent* /*sender*/) {}
