@@ -114,9 +114,10 @@ void TTabbedForm::TabReset_aniFinish(plat::TComponent* /*sender*/) {
       },
       [] {});
   if (!sent) return;
-  Table->ReadFromConverter();  // it takes the lock itself
+  const bool read = Table->ReadFromConverter();  // it takes the lock itself
   Table->ClearTrained(static_cast<int>(TrackBarMafNach->Min()),
                       static_cast<int>(TrackBarMafKon->Max()));
+  if (read) WarnSettingsOutOfRange();
 }
 
 void TTabbedForm::ZoomMoveTable_sbtnClick(plat::TComponent* sender) {
