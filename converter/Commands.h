@@ -64,7 +64,7 @@ inline constexpr std::size_t kBlockImageSize = 2 * kSettingsCount;
 inline constexpr std::size_t kLowByteImageSize = kSettingsCount;
 
 // Progress bytes the writer counts while the converter stores the block, and the divisor of the
-// storing percentage (one less than the count on purpose: the last byte shows 106%).
+// storing percentage (one less than the count: the last two bytes both show 100%).
 inline constexpr std::int32_t kStoringBytes = 17;
 inline constexpr std::int32_t kEepromSteps = 16;
 

@@ -19,6 +19,13 @@ class TSettingsTab {
   void Set(std::size_t i, std::int16_t value);
   cmd::TSettingsValues Values() const;
   void Assign(const cmd::TSettingsValues& values);
+  // Runs edit on the values in place, under the lock: an edit of several entries is one change
+  // for a reader, and no copy is made. edit must not touch this object.
+  template <class F>
+  void Update(F&& edit) {
+    std::lock_guard lk(m_);
+    edit(v_);
+  }
 
  private:
   mutable std::mutex m_;

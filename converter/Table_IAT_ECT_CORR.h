@@ -103,6 +103,7 @@ class Table : public plat::TComponent {
   // Takes the MAF settings from their number boxes (before a live send or a file save). A
   // SmoothTps_nb text that is no decimal number raises after 256..260 are stored.
   void ControlsToSettings();
+  // The table tab's one-to-one command calls it; there is nothing left for it to do.
   void EmptyHook() {}
   static constexpr std::int32_t GetPointCount() { return corr::kPointCount; }
   static constexpr std::int32_t IatCorrFirst() { return corr::kIatFirst; }

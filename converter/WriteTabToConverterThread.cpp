@@ -23,7 +23,6 @@ TWriteTabToConverterThread::TWriteTabToConverterThread(TRXTX* link, ::Table::TTe
                                                        ::Table::TTextCallback onStatus,
                                                        ::Table* table)
     : Link(link), Table(table), OnStatus(std::move(onStatus)), OnDone(std::move(onDone)) {
-  LastReadCount = 0;
   FreeOnTerminate = true;
 }
 
@@ -131,7 +130,8 @@ void TWriteTabToConverterThread::StoringWait() {
   do {
     n = std::max<std::int32_t>(Link->ReadOnce(&RxByte, 1), 0);
     count += n;
-    Report(Percent("EEPROM ", count, EepromSteps));
+    // The converter sends one progress byte more than the divisor counts: stop at 100%.
+    Report(Percent("EEPROM ", std::min(count, EepromSteps), EepromSteps));
   } while (count < cmd::kStoringBytes && n > 0);
 }
 
@@ -150,7 +150,6 @@ std::uint8_t TWriteTabToConverterThread::ReadBackByte() {
 void TWriteTabToConverterThread::ReadBack() {
   for (std::size_t k = 0; k < cmd::kSettingsCount; ++k) {
     const std::uint8_t high = ReadBackByte();
-    Readback[k] = static_cast<std::int16_t>(high * 256);
     const std::uint8_t low = ReadBackByte();
     Readback[k] = cmd::FromBytes(high, low);
     Report(Percent("EEPROM ", static_cast<std::int32_t>(k) + 1, kCount));

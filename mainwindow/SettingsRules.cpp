@@ -1,5 +1,8 @@
 #include "mainwindow/SettingsRules.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "converter/Presets.h"
 
 namespace settings {
@@ -7,8 +10,8 @@ namespace settings {
 namespace {
 
 constexpr double kChartRightDegrees = 90;
-constexpr std::string_view kFiatStilo = kPresetItemTexts[kFiatStiloPresetItem];
-constexpr std::string_view kBmw3Pin = kPresetItemTexts[kBmw3PinPresetItem];
+constexpr std::uint32_t kStilo = 1u << kFiatStiloPresetItem;
+constexpr std::uint32_t kStiloOr3Pin = kStilo | 1u << kBmw3PinPresetItem;
 
 // Integer division rounded to the nearest, ties to even (d > 0).
 std::int64_t DivHalfEven(std::int64_t n, std::int64_t d) {
@@ -22,138 +25,232 @@ std::int64_t DivHalfEven(std::int64_t n, std::int64_t d) {
   return q;
 }
 
-// The 32-bit product of the converter's arithmetic, before the division.
-std::int64_t TimesFive(std::int16_t counts) {
-  return static_cast<std::int32_t>(counts) * 5;
+std::int64_t PowerOfTen(int n) {
+  std::int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// Moves entry i by d (a plus when d > 0) within its limit, or within its neighbour on that side;
+// with push, a neighbour in the way is moved first. True when the entry moved.
+bool Move(const TTable& t, cmd::TSettingsValues& v, std::size_t i, int d, bool push) {
+  const TRow& r = t[i];
+  const bool up = d > 0;
+  const int x = v[i];
+  auto set = [&v, i](int value) { v[i] = static_cast<std::int16_t>(value); };
+  const std::size_t n = up ? r.above : r.below;
+  if (n == kNoNeighbour) {
+    const int limit = up ? r.max : r.min;
+    if (up ? x < limit : x > limit) {
+      set(up ? std::min(x + d, limit) : std::max(x + d, limit));
+      return true;
+    }
+    if (up ? r.plusClamps : r.minusClamps) set(limit);
+    return false;
+  }
+  // How far the entry may go before it meets its neighbour.
+  const int room = up ? v[n] - 1 - x : x - 1 - v[n];
+  if (room < std::abs(d) && !(push && Move(t, v, n, d, true))) return false;
+  set(x + d);
+  return true;
 }
 
 }  // namespace
 
-void Step(cmd::TSettingsValues& v, TTarget target, bool plus) {
-  auto at = [&v](std::size_t i) -> int { return v[i]; };
-  auto add = [&v](std::size_t i, int d) { v[i] = static_cast<std::int16_t>(v[i] + d); };
-  auto set = [&v](std::size_t i, int x) { v[i] = static_cast<std::int16_t>(x); };
-  switch (target) {
-    case TTarget::AngleOffset:
-      if (plus)
-        at(kAngleOffset) >= kAngleOffsetLimit ? set(kAngleOffset, kAngleOffsetLimit)
-                                              : add(kAngleOffset, 1);
-      else
-        at(kAngleOffset) <= -kAngleOffsetLimit ? set(kAngleOffset, -kAngleOffsetLimit)
-                                               : add(kAngleOffset, -1);
-      return;
-    case TTarget::Out2AlphaMin:
-      if (!plus) {
-        if (at(kOut2AlphaMin) > 0) add(kOut2AlphaMin, -1);
-      } else if (at(kOut2AlphaMin) < at(kOut2AlphaWot) - 1) {
-        add(kOut2AlphaMin, 1);
-      } else if (at(kOut2AlphaWot) < at(kOut2AlphaMax) - 1) {
-        add(kOut2AlphaWot, 1), add(kOut2AlphaMin, 1);
-      } else if (at(kOut2AlphaMax) < kAngleMax) {
-        add(kOut2AlphaMax, 1), add(kOut2AlphaWot, 1), add(kOut2AlphaMin, 1);
-      }
-      return;
-    case TTarget::Out2AlphaWot:
-      if (plus ? at(kOut2AlphaWot) < at(kOut2AlphaMax) - 1
-               : at(kOut2AlphaMin) + 1 < at(kOut2AlphaWot))
-        add(kOut2AlphaWot, plus ? 1 : -1);
-      return;
-    case TTarget::Out2AlphaMax:
-      if (plus ? at(kOut2AlphaMax) < kAngleMax : at(kOut2AlphaWot) + 1 < at(kOut2AlphaMax))
-        add(kOut2AlphaMax, plus ? 1 : -1);
-      return;
-    case TTarget::Out1AlphaHyst:
-      if (plus) {
-        if (at(kOut1AlphaHyst) < kOut1AngleMax) add(kOut1AlphaHyst, 1);
-      } else if (at(kOut1AlphaMin) + 1 < at(kOut1AlphaHyst)) {
-        add(kOut1AlphaHyst, -1);
-      } else if (at(kOut1AlphaMin) > 0) {
-        add(kOut1AlphaMin, -1), add(kOut1AlphaHyst, -1);
-      }
-      return;
-    case TTarget::Out1AlphaMin:
-      if (!plus) {
-        if (at(kOut1AlphaMin) > 0) add(kOut1AlphaMin, -1);
-      } else if (at(kOut1AlphaMin) < at(kOut1AlphaHyst) - 1) {
-        add(kOut1AlphaMin, 1);
-      } else if (at(kOut1AlphaHyst) < kOut1AngleMax) {
-        add(kOut1AlphaHyst, 1), add(kOut1AlphaMin, 1);
-      }
-      return;
-    case TTarget::Selector:
-      return;
-    default:
-      break;
-  }
+// The rows in index order; a row's limits are those the plus and minus keep.
+constexpr TTable kSettingsTable{{{
+    {.name = "OUT1 min",
+     .button = "RB_OUT1_MIN",
+     .caption = "min=",
+     .countsCaption = "min=",
+     .format = kVolts10,
+     .step = 1,
+     .min = 0,
+     .max = kTenBitMax,
+     .minusClamps = true},
+    {.name = "OUT1 hyst",
+     .button = "RB_OUT1",
+     .caption = "hyst=",
+     .countsCaption = "hyst= ",
+     .format = kVolts10,
+     .step = 1,
+     .min = 0,
+     .max = kTenBitMax,
+     .plusClamps = true,
+     .minusClamps = true},
+    {.name = "OUT1 αmin",
+     .button = "Rb_Out1_AlphaMin",
+     .caption = "αmin=",
+     .format = kAngle,
+     .step = 1,
+     .min = 0,
+     .max = kOut1AngleMax,
+     .above = kOut1AlphaHyst,
+     .pushes = true},
+    {.name = "OUT1 αhyst",
+     .button = "RbHyst2",
+     .caption = "αhyst=",
+     .format = kAngle,
+     .step = 1,
+     .min = 0,
+     .max = kOut1AngleMax,
+     .below = kOut1AlphaMin,
+     .pushes = true},
+    {.name = "OUT1 lim",
+     .button = "Track1MaxRB",
+     .caption = "lim=",
+     .countsCaption = "lim=",
+     .format = kVolts10,
+     .step = 1,
+     .min = 0,
+     .max = kTenBitMax,
+     .plusClamps = true,
+     .coupling = {kStiloOr3Pin, kOut1Hyst}},
+    {.name = "OUT2 min",
+     .button = "Track2MinRB",
+     .caption = "min=",
+     .countsCaption = "min=",
+     .format = kVolts10,
+     .step = 1,
+     .min = 0,
+     .max = kTenBitMax,
+     .coupling = {kStilo, kOut1Min, true}},
+    {.name = "OUT2 wot",
+     .button = "RB_OUT_WOT_K",
+     .caption = "wot=",
+     .countsCaption = "wot=",
+     .format = kVolts10,
+     .step = 1,
+     .min = 0,
+     .max = kTenBitMax,
+     .plusClamps = true,
+     .coupling = {kStilo, kOut1Hyst, true}},
+    {.name = "OUT2 αmin",
+     .button = "Alpha2RB",
+     .caption = "αmin=",
+     .format = kAngle,
+     .step = 1,
+     .min = 0,
+     .max = kAngleMax,
+     .above = kOut2AlphaWot,
+     .pushes = true,
+     .coupling = {kStilo, kOut1AlphaMin}},
+    {.name = "OUT2 αwot",
+     .button = "RB_AlphaWot",
+     .caption = "αwot=",
+     .format = kAngle,
+     .step = 1,
+     .min = 0,
+     .max = kAngleMax,
+     .below = kOut2AlphaMin,
+     .above = kOut2AlphaMax,
+     .coupling = {kStilo, kOut1AlphaHyst}},
+    {.name = "OUT2 αmax",
+     .button = "RB_OUT2_MaxAlpha",
+     .caption = "αmax=",
+     .format = kAngle,
+     .step = 1,
+     .min = 0,
+     .max = kAngleMax,
+     .below = kOut2AlphaWot,
+     .coupling = {kStilo, kOut1AlphaHyst}},
+    {.name = "OUT2 lim",
+     .button = "Track2MaxRB",
+     .caption = "lim=",
+     .countsCaption = "lim=",
+     .format = kVolts10,
+     .step = 1,
+     .min = 0,
+     .max = kTenBitMax,
+     .plusClamps = true,
+     .coupling = {kStilo, kOut2Wot}},
+    {.name = "AT min",
+     .button = "RB_AT_MIN",
+     .caption = "min=",
+     .countsCaption = "min=",
+     .format = kVolts8,
+     .step = 1,
+     .min = 0,
+     .max = kEightBitMax,
+     .plusClamps = true,
+     .minusClamps = true},
+    {.name = "AT max",
+     .button = "RB_AT",
+     .caption = "max=",
+     .countsCaption = "max=",
+     .format = kVolts8,
+     .step = 1,
+     .min = 0,
+     .max = kEightBitMax,
+     .plusClamps = true},
+    {.name = "AT αmin",
+     .button = "RB_AT_AlphaMin",
+     .caption = "αmin=",
+     .format = kAngle,
+     .step = 1,
+     .min = 0,
+     .max = kAngleMax},
+    {.name = "AT αmax",
+     .button = "RB_AT_AlphaMax",
+     .caption = "αmax=",
+     .format = kAngle,
+     .step = 1,
+     .min = 0,
+     .max = kAngleMax},
+    // Carried as it comes: neither shown nor edited, any value will do.
+    {.name = "entry 15", .format = kCounts, .step = 0, .min = INT16_MIN, .max = INT16_MAX},
+    {.name = "α offset",
+     .button = "RbAlpha",
+     .caption = "α=",
+     .format = kAngle,
+     .step = 1,
+     .min = -kAngleOffsetLimit,
+     .max = kAngleOffsetLimit,
+     .plusClamps = true,
+     .minusClamps = true},
+}}};
 
-  // The remaining entries differ only in their limit and in what happens past it: a plus at or
-  // above the limit sets the limit for some entries and leaves the others alone, a minus below 1
-  // sets 0 for some and leaves the others alone (as the converter's own tool always did).
-  struct TRule {
-    std::size_t index;
-    int max;
-    bool plusClamps;
-    bool minusClamps;
-  };
-  TRule r{};
-  switch (target) {
-    case TTarget::AtAlphaMin:
-      r = {kAtAlphaMin, kAngleMax, false, false};
-      break;
-    case TTarget::AtAlphaMax:
-      r = {kAtAlphaMax, kAngleMax, false, false};
-      break;
-    case TTarget::Out1Min:
-      r = {kOut1Min, kTenBitMax, false, true};
-      break;
-    case TTarget::Out1Hyst:
-      r = {kOut1Hyst, kTenBitMax, true, true};
-      break;
-    case TTarget::Out2Wot:
-      r = {kOut2Wot, kTenBitMax, true, false};
-      break;
-    case TTarget::AtMin:
-      r = {kAtMin, kEightBitMax, true, true};
-      break;
-    case TTarget::AtMax:
-      r = {kAtMax, kEightBitMax, true, false};
-      break;
-    case TTarget::Out1Lim:
-      r = {kOut1Lim, kTenBitMax, true, false};
-      break;
-    case TTarget::Out2Lim:
-      r = {kOut2Lim, kTenBitMax, true, false};
-      break;
-    case TTarget::Out2Min:
-      r = {kOut2Min, kTenBitMax, false, false};
-      break;
-    default:
-      return;
-  }
-  const int x = at(r.index);
-  if (plus) {
-    if (x < r.max)
-      add(r.index, 1);
-    else if (r.plusClamps)
-      set(r.index, r.max);
-  } else {
-    if (x > 0)
-      add(r.index, -1);
-    else if (r.minusClamps)
-      set(r.index, 0);
+void Step(const TTable& table, cmd::TSettingsValues& v, std::size_t index, bool plus) {
+  if (index >= table.size()) return;
+  const TRow& r = table[index];
+  if (r.step == 0) return;
+  Move(table, v, index, plus ? r.step : -r.step, r.pushes);
+}
+
+void ApplyCouplings(const TTable& table, cmd::TSettingsValues& v, std::string_view presetText) {
+  const auto item = std::find(kPresetItemTexts.begin(), kPresetItemTexts.end(), presetText);
+  if (item == kPresetItemTexts.end()) return;
+  const std::uint32_t bit = 1u << (item - kPresetItemTexts.begin());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const TCoupling& c = table[i].coupling;
+    if ((c.presets & bit) == 0) continue;
+    v[i] = c.mirrored ? static_cast<std::int16_t>(table[i].max - v[c.source]) : v[c.source];
   }
 }
 
-void ApplyCouplings(cmd::TSettingsValues& v, std::string_view presetText) {
-  const bool stilo = presetText == kFiatStilo;
-  if (stilo || presetText == kBmw3Pin) v[kOut1Lim] = v[kOut1Hyst];
-  if (!stilo) return;
-  v[kOut2AlphaMin] = v[kOut1AlphaMin];
-  v[kOut2AlphaWot] = v[kOut1AlphaHyst];
-  v[kOut2AlphaMax] = v[kOut1AlphaHyst];
-  v[kOut2Min] = static_cast<std::int16_t>(kTenBitMax - v[kOut1Min]);
-  v[kOut2Wot] = static_cast<std::int16_t>(kTenBitMax - v[kOut1Hyst]);
-  v[kOut2Lim] = v[kOut2Wot];
+std::vector<std::size_t> OutOfRange(const TTable& table, const cmd::TSettingsValues& v) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const TRow& r = table[i];
+    const int x = v[i];
+    const bool outside = x < r.min || x > r.max || (r.below != kNoNeighbour && x <= v[r.below]) ||
+                         (r.above != kNoNeighbour && x >= v[r.above]);
+    if (outside) out.push_back(i);
+  }
+  return out;
+}
+
+std::string OutOfRangeWarning(const TTable& table, const std::vector<std::size_t>& entries) {
+  if (entries.empty()) return {};
+  std::string names;
+  for (std::size_t i : entries) {
+    if (!names.empty()) names += ", ";
+    names += table[i].name;
+  }
+  return "The converter sent settings out of range: " + names +
+         ".\nThey are shown as read; please check them before you change or write them.\n\n"
+         "Конвертер прислал настройки вне допустимых пределов: " +
+         names + ".\nОни показаны как считаны; проверьте их, прежде чем менять или записывать.";
 }
 
 int StepSelector(const std::vector<bool>& visible, int selected, bool plus) {
@@ -174,47 +271,43 @@ int StepSelector(const std::vector<bool>& visible, int selected, bool plus) {
   return -1;
 }
 
-double Degrees(std::int16_t tenths) {
-  return tenths / 10.0;
+double Scaled(const TFormat& format, std::int16_t counts) {
+  const std::int64_t places = PowerOfTen(format.decimals);
+  // The product with num is the converter's 32-bit arithmetic, before the division.
+  const std::int64_t product =
+      static_cast<std::int32_t>(counts) * static_cast<std::int32_t>(format.num);
+  return static_cast<double>(DivHalfEven(product * places, format.den)) /
+         static_cast<double>(places);
 }
 
-double Volts10(std::int16_t counts) {
-  return static_cast<double>(DivHalfEven(TimesFive(counts) * 1000, 1024)) / 1000.0;
+std::string ScaledText(const TFormat& format, std::int16_t counts,
+                       const plat::TFormatSettings& fs) {
+  return plat::FloatToStr(Scaled(format, counts), fs);
 }
 
-double Volts8(std::int16_t counts) {
-  return static_cast<double>(DivHalfEven(TimesFive(counts) * 100, 255)) / 100.0;
+std::string Caption(const TRow& row, std::int16_t counts, bool countsMode,
+                    const plat::TFormatSettings& fs) {
+  if (countsMode && row.format.level)
+    return std::string(row.countsCaption) + plat::IntToStr(counts);
+  return std::string(row.caption) + ScaledText(row.format, counts, fs) +
+         std::string(row.format.unit);
 }
 
-std::string AngleText(std::int16_t tenths, const plat::TFormatSettings& fs) {
-  return plat::FloatToStr(Degrees(tenths), fs);
-}
-
-std::string Volts10Text(std::int16_t counts, const plat::TFormatSettings& fs) {
-  return plat::FloatToStr(Volts10(counts), fs);
-}
-
-std::string Volts8Text(std::int16_t counts, const plat::TFormatSettings& fs) {
-  return plat::FloatToStr(Volts8(counts), fs);
-}
-
-std::array<std::vector<TPoint>, 4> TrackPoints(const cmd::TSettingsValues& v) {
-  auto a = [&v](std::size_t i) { return Degrees(v[i]); };
-  auto u = [&v](std::size_t i) { return Volts10(v[i]); };
-  auto w = [&v](std::size_t i) { return Volts8(v[i]); };
+std::array<std::vector<TPoint>, 4> TrackPoints(const TTable& table, const cmd::TSettingsValues& v) {
+  auto at = [&](std::size_t i) { return Scaled(table[i].format, v[i]); };
   const double right = kChartRightDegrees;
   return {{
-      {{0, u(kOut1Min)},
-       {a(kOut1AlphaMin), u(kOut1Min)},
-       {a(kOut1AlphaHyst), u(kOut1Hyst)},
-       {a(kOut1AlphaHyst), u(kOut1Lim)},
-       {right, u(kOut1Lim)}},
-      {{0, u(kOut2Min)}, {a(kOut2AlphaMin), u(kOut2Min)}, {a(kOut2AlphaWot), u(kOut2Wot)}},
-      {{a(kOut2AlphaWot), u(kOut2Wot)}, {a(kOut2AlphaMax), u(kOut2Lim)}, {right, u(kOut2Lim)}},
-      {{0, w(kAtMin)},
-       {a(kAtAlphaMin), w(kAtMin)},
-       {a(kAtAlphaMax), w(kAtMax)},
-       {right, w(kAtMax)}},
+      {{0, at(kOut1Min)},
+       {at(kOut1AlphaMin), at(kOut1Min)},
+       {at(kOut1AlphaHyst), at(kOut1Hyst)},
+       {at(kOut1AlphaHyst), at(kOut1Lim)},
+       {right, at(kOut1Lim)}},
+      {{0, at(kOut2Min)}, {at(kOut2AlphaMin), at(kOut2Min)}, {at(kOut2AlphaWot), at(kOut2Wot)}},
+      {{at(kOut2AlphaWot), at(kOut2Wot)}, {at(kOut2AlphaMax), at(kOut2Lim)}, {right, at(kOut2Lim)}},
+      {{0, at(kAtMin)},
+       {at(kAtAlphaMin), at(kAtMin)},
+       {at(kAtAlphaMax), at(kAtMax)},
+       {right, at(kAtMax)}},
   }};
 }
 

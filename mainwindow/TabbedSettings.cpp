@@ -2,13 +2,13 @@
 // plus and minus buttons with their auto-repeat, the preset selector and the service gestures.
 
 #include <string>
-#include <utility>
 
 #include "converter/Presets.h"
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "mainwindow/SettingsRules.h"
 #include "mainwindow/TabbedTemplate.h"
+#include "platform/Dialogs.h"
 
 namespace {
 
@@ -107,6 +107,39 @@ void TTabbedForm::BindSettingsControls() {
   Bind(Label9, "Label9");
   Bind(Angle_SpinBox, "Angle_SpinBox");
   Bind(KickDown_switch, "KickDown_switch");
+  BindSettingButtons();
+}
+
+// ---- settings table ----------------------------------------------------------------------------
+
+const settings::TTable& TTabbedForm::SettingsRows() const {
+  return settingsRows_ ? *settingsRows_ : settings::kSettingsTable;
+}
+
+void TTabbedForm::UseSettingsTable(const settings::TTable& rows) {
+  settingsRows_ = &rows;
+  BindSettingButtons();
+}
+
+void TTabbedForm::BindSettingButtons() {
+  const settings::TTable& rows = SettingsRows();
+  settingButtons_.assign(rows.size(), nullptr);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (!rows[i].button.empty()) Bind(settingButtons_[i], std::string(rows[i].button));
+}
+
+int TTabbedForm::CheckedSetting() const {
+  for (std::size_t i = 0; i < settingButtons_.size(); ++i)
+    if (settingButtons_[i] && settingButtons_[i]->IsChecked()) return static_cast<int>(i);
+  return -1;
+}
+
+void TTabbedForm::WarnSettingsOutOfRange() {
+  if (!Table) return;
+  const settings::TTable& rows = SettingsRows();
+  const std::string text =
+      settings::OutOfRangeWarning(rows, settings::OutOfRange(rows, Table->Tab.Values()));
+  if (!text.empty()) plat::ShowMessage(text);
 }
 
 // ---- output display ----------------------------------------------------------------------------
@@ -115,44 +148,19 @@ void TTabbedForm::ShowOutputSettings() {
   if (!Table) return;
   const cmd::TSettingsValues v = Table->Tab.Values();
   const plat::TFormatSettings fs = plat::TFormatSettings::FromEnvironment();
-  using namespace settings;
-  auto angle = [&](plat::TRadioButton* rb, const char* prefix, std::size_t i) {
-    rb->SetText(std::string(prefix) + AngleText(v[i], fs) + "°");
-  };
-  angle(RbHyst2, "αhyst=", kOut1AlphaHyst);
-  angle(Rb_Out1_AlphaMin, "αmin=", kOut1AlphaMin);
-  angle(RbAlpha, "α=", ::Table::GetTabSize() - 1);
-  angle(Alpha2RB, "αmin=", kOut2AlphaMin);
-  angle(RB_AT_AlphaMin, "αmin=", kAtAlphaMin);
-  angle(RB_AT_AlphaMax, "αmax=", kAtAlphaMax);
-  angle(RB_AlphaWot, "αwot=", kOut2AlphaWot);
-  angle(RB_OUT2_MaxAlpha, "αmax=", kOut2AlphaMax);
-
   const bool counts = ServiceClicks >= kServiceClicksNeeded && InCounts_CheckBox->IsChecked();
-  auto level = [&](plat::TRadioButton* rb, const char* prefix, const char* countsPrefix,
-                   std::size_t i, bool eightBit) {
-    if (counts)
-      rb->SetText(std::string(countsPrefix) + plat::IntToStr(v[i]));
-    else
-      rb->SetText(std::string(prefix) + (eightBit ? Volts8Text(v[i], fs) : Volts10Text(v[i], fs)) +
-                  "V");
-  };
-  level(RB_OUT1_MIN, "min=", "min=", kOut1Min, false);
-  level(RB_OUT1, "hyst=", "hyst= ", kOut1Hyst, false);
-  level(Track2MinRB, "min=", "min=", kOut2Min, false);
-  level(RB_OUT_WOT_K, "wot=", "wot=", kOut2Wot, false);
-  level(RB_AT_MIN, "min=", "min=", kAtMin, true);
-  level(RB_AT, "max=", "max=", kAtMax, true);
-  level(Track1MaxRB, "lim=", "lim=", kOut1Lim, false);
-  level(Track2MaxRB, "lim=", "lim=", kOut2Lim, false);
+  const settings::TTable& rows = SettingsRows();
+  for (std::size_t i = 0; i < settingButtons_.size(); ++i)
+    if (plat::TRadioButton* rb = settingButtons_[i])
+      rb->SetText(settings::Caption(rows[i], v[i], counts, fs));
 
-  const auto points = TrackPoints(v);
+  const auto points = settings::TrackPoints(rows, v);
   for (int s = 0; s < 4; ++s)
     if (plat::TChartSeries* series = TracksChart->Series(s)) series->Clear();
   for (int s = 0; s < 4; ++s) {
     plat::TChartSeries* series = TracksChart->Series(s);
     if (!series) continue;
-    for (const TPoint& p : points[static_cast<std::size_t>(s)]) series->AddXY(p.x, p.y);
+    for (const settings::TPoint& p : points[static_cast<std::size_t>(s)]) series->AddXY(p.x, p.y);
   }
 }
 
@@ -160,45 +168,19 @@ void TTabbedForm::ShowOutputSettings() {
 
 void TTabbedForm::MinusBtnClick(plat::TComponent* sender) {
   if (!Table || !sender) return;
-  using settings::TTarget;
-  const std::pair<plat::TRadioButton*, TTarget> order[] = {
-      {RbAlpha, TTarget::AngleOffset},
-      {Alpha2RB, TTarget::Out2AlphaMin},
-      {RB_AT_AlphaMin, TTarget::AtAlphaMin},
-      {RB_AT_AlphaMax, TTarget::AtAlphaMax},
-      {RB_AlphaWot, TTarget::Out2AlphaWot},
-      {RbHyst2, TTarget::Out1AlphaHyst},
-      {Rb_Out1_AlphaMin, TTarget::Out1AlphaMin},
-      {RB_OUT1_MIN, TTarget::Out1Min},
-      {RB_OUT1, TTarget::Out1Hyst},
-      {RB_OUT2_MaxAlpha, TTarget::Out2AlphaMax},
-      {RB_OUT_WOT_K, TTarget::Out2Wot},
-      {RB_AT_MIN, TTarget::AtMin},
-      {RB_AT, TTarget::AtMax},
-      {Settings_rb, TTarget::Selector},
-      {Track1MaxRB, TTarget::Out1Lim},
-      {Track2MaxRB, TTarget::Out2Lim},
-      {Track2MinRB, TTarget::Out2Min},
-  };
   const bool stepping = sender->Tag == 0 || sender->Tag == 1;
   const bool plus = sender->Tag == 1;
-  for (const auto& [rb, target] : order) {
-    if (!rb->IsChecked()) continue;
-    if (!stepping) break;
-    if (target == TTarget::Selector) {
-      const int next =
-          settings::StepSelector(VisiblePresetItems(), SettingsCombo->ItemIndex(), plus);
-      if (next >= 0) SettingsCombo->SetItemIndex(next);
-    } else {
-      cmd::TSettingsValues v = Table->Tab.Values();
-      settings::Step(v, target, plus);
-      Table->Tab.Assign(v);
-    }
-    break;
+  if (stepping && Settings_rb->IsChecked()) {
+    const int next = settings::StepSelector(VisiblePresetItems(), SettingsCombo->ItemIndex(), plus);
+    if (next >= 0) SettingsCombo->SetItemIndex(next);  // applies and sends the preset
   }
-  cmd::TSettingsValues v = Table->Tab.Values();
-  settings::ApplyCouplings(v, SettingsCombo->ItemText(SettingsCombo->ItemIndex()));
-  Table->Tab.Assign(v);
+  const int checked = stepping ? CheckedSetting() : -1;
+  const std::string preset = SettingsCombo->ItemText(SettingsCombo->ItemIndex());
+  const settings::TTable& rows = SettingsRows();
+  Table->Tab.Update([&](cmd::TSettingsValues& v) {
+    if (checked >= 0) settings::Step(rows, v, static_cast<std::size_t>(checked), plus);
+    settings::ApplyCouplings(rows, v, preset);
+  });
   ShowOutputSettings();
 }
 
@@ -267,6 +249,7 @@ void TTabbedForm::SettingsComboChange(plat::TComponent* /*sender*/) {
   SendSettingsBlock();
 }
 
+// The two check boxes it serves are never shown; the preset choice only unchecks one of them.
 void TTabbedForm::K2Fixed_checkboxChange(plat::TComponent* /*sender*/) {}
 
 void TTabbedForm::InCounts_CheckBoxChange(plat::TComponent* /*sender*/) {

@@ -655,8 +655,11 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
         Table->BackupTab();
         ShowOutputSettings();
         SettingsCombo->SetItemIndex(0);
+        if (sender->Tag == 2) ShowBusy(false);
+        WarnSettingsOutOfRange();
+      } else if (sender->Tag == 2) {
+        ShowBusy(false);
       }
-      if (sender->Tag == 2) ShowBusy(false);
       break;
     case 1:
     case 3:

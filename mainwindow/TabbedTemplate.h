@@ -27,6 +27,9 @@ class TFirmwareRun;
 struct TFileChosenMessage;
 
 struct TLiveDataMessage;
+namespace settings {
+struct TTable;
+}
 
 class TTabbedForm : public plat::TForm, public TOrlekReceiver {
  public:
@@ -365,6 +368,11 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   // ---- settings editing, output display, table commands and TPS setup
   // Captions of the settings group and the track chart, from Table.Tab.
   void ShowOutputSettings();
+  // The settings table the group's captions and steps follow: the program's own unless another
+  // is given here (tests), which must then outlive the window.
+  void UseSettingsTable(const settings::TTable& rows);
+  // After a read: one message naming the settings that came out of range (they stay as read).
+  void WarnSettingsOutOfRange();
   void MinusBtnClick(plat::TComponent* sender);
   void MinusBtnMouseDown(plat::TComponent* sender, plat::TMouseButton button,
                          plat::TShiftState shift, float x, float y);
@@ -509,6 +517,13 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   std::vector<bool> VisiblePresetItems() const;
   // Sends "fiub" and the block live; on item 0 the shown values become the user's own first.
   void SendSettingsBlock();
+  const settings::TTable& SettingsRows() const;
+  // Looks up the radio button of each row of the settings table (null for a row without one).
+  void BindSettingButtons();
+  // The entry whose radio button is checked, or -1.
+  int CheckedSetting() const;
+  const settings::TTable* settingsRows_ = nullptr;
+  std::vector<plat::TRadioButton*> settingButtons_;
   // Ends the calibration's counting state (menu and button back, timer off).
   void EndCalibrationCountdown();
   // The gate of a command that needs the link to itself: false (with "Converter is not

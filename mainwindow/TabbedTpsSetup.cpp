@@ -114,9 +114,10 @@ void TTabbedForm::TabReset_aniFinish(plat::TComponent* /*sender*/) {
       },
       [] {});
   if (!sent) return;
-  Table->ReadFromConverter();  // it takes the lock itself
+  const bool read = Table->ReadFromConverter();  // it takes the lock itself
   Table->ClearTrained(static_cast<int>(TrackBarMafNach->Min()),
                       static_cast<int>(TrackBarMafKon->Max()));
+  if (read) WarnSettingsOutOfRange();
 }
 
 void TTabbedForm::ZoomMoveTable_sbtnClick(plat::TComponent* sender) {
@@ -131,6 +132,7 @@ void TTabbedForm::ZoomMoveDashChart_sbtnClick(plat::TComponent* sender) {
   if (auto* b = dynamic_cast<plat::TSpeedButton*>(sender)) SwapZoomMode(b, DashChart);
 }
 
+// Swipes over the pages do nothing: only the bottom bar turns the pages.
 void TTabbedForm::MTabControlGesture(plat::TComponent* /*sender*/,
                                      const plat::TGestureEventInfo& /*info*/, bool& /*handled*/) {}
 
@@ -270,6 +272,8 @@ void TTabbedForm::KickDown_switchClick(plat::TComponent* /*sender*/) {
   Table->EditMarks[i] = value;
 }
 
+// The button is hidden and has nothing to do; the form resource still binds it.
 void TTabbedForm::ButtontstClick(plat::TComponent* /*sender*/) {}
 
+// The button is hidden and has nothing to do; the form resource still binds it.
 void TTabbedForm::ButtonStorageManagementClick(plat::TComponent* /*sender*/) {}

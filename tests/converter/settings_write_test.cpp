@@ -58,13 +58,24 @@ TEST_F(SettingsWrite, FullVerifiedWrite) {
                                   Percents("RAM ", kSeventeenths),
                                   {"EEPROM 0%"},
                                   Percents("EEPROM ", {6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68,
-                                                       75, 81, 87, 93, 100, 106}),
+                                                       75, 81, 87, 93, 100, 100}),
                                   Percents("EEPROM ", kSeventeenths),
                                   {"Верификация/Verifying 0%"},
                                   Percents("Верификация/Verifying ", kSeventeenths)}));
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(link->Busy());
+}
+
+// The converter sends 17 storing bytes while the percentage counts 16 steps.
+TEST_F(SettingsWrite, ProgressNeverShowsAboveAHundredPercent) {
+  table->WriteToConverter();
+  FinishWrite();
+  ASSERT_EQ(done.Texts(), std::vector<std::string>{"OK"});
+  for (const std::string& text : status.Texts()) {
+    const std::size_t digits = text.find_last_of(' ') + 1;
+    EXPECT_LE(std::stoi(text.substr(digits)), 100) << text;
+  }
 }
 
 // The window's callbacks touch controls: every report goes through the hand-off to the UI thread.

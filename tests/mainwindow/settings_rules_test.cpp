@@ -11,11 +11,11 @@
 
 namespace {
 
-using settings::TTarget;
+using settings::kSettingsTable;
 
 struct StepCase {
   const char* name;
-  TTarget target;
+  std::size_t index;
   bool plus;
   std::vector<std::pair<std::size_t, int>> before;
   std::vector<std::pair<std::size_t, int>> after;  // every other entry stays
@@ -30,91 +30,91 @@ cmd::TSettingsValues With(const std::vector<std::pair<std::size_t, int>>& entrie
 
 TEST(SettingsRules, EachStepKeepsItsLimitsAndCouplings) {
   const StepCase cases[] = {
-      {"offset plus", TTarget::AngleOffset, true, {{16, 5}}, {{16, 6}}},
-      {"offset plus at 125", TTarget::AngleOffset, true, {{16, 125}}, {{16, 125}}},
-      {"offset plus above 125", TTarget::AngleOffset, true, {{16, 130}}, {{16, 125}}},
-      {"offset minus below -125", TTarget::AngleOffset, false, {{16, -130}}, {{16, -125}}},
-      {"offset minus", TTarget::AngleOffset, false, {{16, -12}}, {{16, -13}}},
+      {"offset plus", settings::kAngleOffset, true, {{16, 5}}, {{16, 6}}},
+      {"offset plus at 125", settings::kAngleOffset, true, {{16, 125}}, {{16, 125}}},
+      {"offset plus above 125", settings::kAngleOffset, true, {{16, 130}}, {{16, 125}}},
+      {"offset minus below -125", settings::kAngleOffset, false, {{16, -130}}, {{16, -125}}},
+      {"offset minus", settings::kAngleOffset, false, {{16, -12}}, {{16, -13}}},
       {"out1 alpha-min plus pushes hyst",
-       TTarget::Out1AlphaMin,
+       settings::kOut1AlphaMin,
        true,
        {{2, 249}, {3, 250}},
        {{2, 250}, {3, 251}}},
       {"out1 alpha-min plus alone",
-       TTarget::Out1AlphaMin,
+       settings::kOut1AlphaMin,
        true,
        {{2, 200}, {3, 250}},
        {{2, 201}, {3, 250}}},
       {"out1 alpha-min plus at the top",
-       TTarget::Out1AlphaMin,
+       settings::kOut1AlphaMin,
        true,
        {{2, 894}, {3, 895}},
        {{2, 894}, {3, 895}}},
-      {"out1 alpha-min minus at 0", TTarget::Out1AlphaMin, false, {{2, 0}}, {{2, 0}}},
+      {"out1 alpha-min minus at 0", settings::kOut1AlphaMin, false, {{2, 0}}, {{2, 0}}},
       {"out1 alpha-hyst minus pushes min",
-       TTarget::Out1AlphaHyst,
+       settings::kOut1AlphaHyst,
        false,
        {{2, 249}, {3, 250}},
        {{2, 248}, {3, 249}}},
       {"out1 alpha-hyst minus at 0 and 1",
-       TTarget::Out1AlphaHyst,
+       settings::kOut1AlphaHyst,
        false,
        {{2, 0}, {3, 1}},
        {{2, 0}, {3, 1}}},
-      {"out1 alpha-hyst plus at 895", TTarget::Out1AlphaHyst, true, {{3, 895}}, {{3, 895}}},
+      {"out1 alpha-hyst plus at 895", settings::kOut1AlphaHyst, true, {{3, 895}}, {{3, 895}}},
       {"out2 alpha-min plus pushes wot",
-       TTarget::Out2AlphaMin,
+       settings::kOut2AlphaMin,
        true,
        {{7, 500}, {8, 501}, {9, 600}},
        {{7, 501}, {8, 502}, {9, 600}}},
       {"out2 alpha-min plus pushes wot and max",
-       TTarget::Out2AlphaMin,
+       settings::kOut2AlphaMin,
        true,
        {{7, 500}, {8, 501}, {9, 502}},
        {{7, 501}, {8, 502}, {9, 503}}},
       {"out2 alpha-min plus at the top",
-       TTarget::Out2AlphaMin,
+       settings::kOut2AlphaMin,
        true,
        {{7, 898}, {8, 899}, {9, 900}},
        {{7, 898}, {8, 899}, {9, 900}}},
       {"out2 alpha-wot minus against min",
-       TTarget::Out2AlphaWot,
+       settings::kOut2AlphaWot,
        false,
        {{7, 150}, {8, 151}},
        {{7, 150}, {8, 151}}},
       {"out2 alpha-wot plus against max",
-       TTarget::Out2AlphaWot,
+       settings::kOut2AlphaWot,
        true,
        {{8, 599}, {9, 600}},
        {{8, 599}, {9, 600}}},
       {"out2 alpha-max minus against wot",
-       TTarget::Out2AlphaMax,
+       settings::kOut2AlphaMax,
        false,
        {{8, 599}, {9, 600}},
        {{8, 599}, {9, 600}}},
-      {"out2 alpha-max plus at 900", TTarget::Out2AlphaMax, true, {{9, 900}}, {{9, 900}}},
-      {"at alpha-min plus at 900", TTarget::AtAlphaMin, true, {{13, 900}}, {{13, 900}}},
-      {"at alpha-max minus at 0", TTarget::AtAlphaMax, false, {{14, 0}}, {{14, 0}}},
-      {"out1 min minus at -5 sets 0", TTarget::Out1Min, false, {{0, -5}}, {{0, 0}}},
-      {"out1 lim minus at -5 stays", TTarget::Out1Lim, false, {{4, -5}}, {{4, -5}}},
-      {"out1 hyst plus at 1030 sets 1023", TTarget::Out1Hyst, true, {{1, 1030}}, {{1, 1023}}},
-      {"out1 min plus at 1030 stays", TTarget::Out1Min, true, {{0, 1030}}, {{0, 1030}}},
-      {"out1 hyst minus at 0", TTarget::Out1Hyst, false, {{1, 0}}, {{1, 0}}},
-      {"out2 wot plus at 1023", TTarget::Out2Wot, true, {{6, 1023}}, {{6, 1023}}},
-      {"out2 wot minus at 0", TTarget::Out2Wot, false, {{6, 0}}, {{6, 0}}},
-      {"at min plus at 255", TTarget::AtMin, true, {{11, 255}}, {{11, 255}}},
-      {"at min minus at -3 sets 0", TTarget::AtMin, false, {{11, -3}}, {{11, 0}}},
-      {"at max plus at 300 sets 255", TTarget::AtMax, true, {{12, 300}}, {{12, 255}}},
-      {"out2 lim plus", TTarget::Out2Lim, true, {{10, 7}}, {{10, 8}}},
-      {"out2 min plus at 1023 stays", TTarget::Out2Min, true, {{5, 1023}}, {{5, 1023}}},
-      {"out2 min minus at 0 stays", TTarget::Out2Min, false, {{5, 0}}, {{5, 0}}},
-      {"selector changes no value", TTarget::Selector, true, {}, {}},
+      {"out2 alpha-max plus at 900", settings::kOut2AlphaMax, true, {{9, 900}}, {{9, 900}}},
+      {"at alpha-min plus at 900", settings::kAtAlphaMin, true, {{13, 900}}, {{13, 900}}},
+      {"at alpha-max minus at 0", settings::kAtAlphaMax, false, {{14, 0}}, {{14, 0}}},
+      {"out1 min minus at -5 sets 0", settings::kOut1Min, false, {{0, -5}}, {{0, 0}}},
+      {"out1 lim minus at -5 stays", settings::kOut1Lim, false, {{4, -5}}, {{4, -5}}},
+      {"out1 hyst plus at 1030 sets 1023", settings::kOut1Hyst, true, {{1, 1030}}, {{1, 1023}}},
+      {"out1 min plus at 1030 stays", settings::kOut1Min, true, {{0, 1030}}, {{0, 1030}}},
+      {"out1 hyst minus at 0", settings::kOut1Hyst, false, {{1, 0}}, {{1, 0}}},
+      {"out2 wot plus at 1023", settings::kOut2Wot, true, {{6, 1023}}, {{6, 1023}}},
+      {"out2 wot minus at 0", settings::kOut2Wot, false, {{6, 0}}, {{6, 0}}},
+      {"at min plus at 255", settings::kAtMin, true, {{11, 255}}, {{11, 255}}},
+      {"at min minus at -3 sets 0", settings::kAtMin, false, {{11, -3}}, {{11, 0}}},
+      {"at max plus at 300 sets 255", settings::kAtMax, true, {{12, 300}}, {{12, 255}}},
+      {"out2 lim plus", settings::kOut2Lim, true, {{10, 7}}, {{10, 8}}},
+      {"out2 min plus at 1023 stays", settings::kOut2Min, true, {{5, 1023}}, {{5, 1023}}},
+      {"out2 min minus at 0 stays", settings::kOut2Min, false, {{5, 0}}, {{5, 0}}},
+      {"the carried entry is not edited", settings::kCarried, true, {{15, 1023}}, {{15, 1023}}},
   };
   for (const StepCase& c : cases) {
     cmd::TSettingsValues v = With(c.before);
     cmd::TSettingsValues want = v;
     for (auto [i, x] : c.after) want[i] = static_cast<std::int16_t>(x);
-    settings::Step(v, c.target, c.plus);
+    settings::Step(kSettingsTable, v, c.index, c.plus);
     EXPECT_EQ(v, want) << c.name;
   }
 }
@@ -122,8 +122,8 @@ TEST(SettingsRules, EachStepKeepsItsLimitsAndCouplings) {
 TEST(SettingsRules, FiatStiloCouplingsFollowOut1) {
   cmd::TSettingsValues v{};
   for (std::size_t i = 0; i < 16; ++i) v[i] = kPresetValues[4][i];
-  settings::Step(v, TTarget::Out1Min, false);
-  settings::ApplyCouplings(v, "Fiat Stilo");
+  settings::Step(kSettingsTable, v, settings::kOut1Min, false);
+  settings::ApplyCouplings(kSettingsTable, v, "Fiat Stilo");
   const cmd::TSettingsValues want = {921, 102, 0, 875, 102, 102, 921,  0, 875,
                                      875, 921, 0, 0,   0,   850, 1023, 0};
   EXPECT_EQ(v, want);
@@ -141,7 +141,7 @@ TEST(SettingsRules, CouplingsByPresetText) {
                {"Мои/Mine", false, false}};
   for (const Case& c : cases) {
     cmd::TSettingsValues v = start;
-    settings::ApplyCouplings(v, c.text);
+    settings::ApplyCouplings(kSettingsTable, v, c.text);
     EXPECT_EQ(v[4] == v[1], c.limFollowsHyst) << c.text;
     EXPECT_EQ(v[7] == v[2], c.out2Follows) << c.text;
     EXPECT_EQ(v[5] == 1023 - v[0], c.out2Follows) << c.text;
@@ -183,28 +183,91 @@ TEST(SettingsRules, VoltsRoundToEvenOnTheirScale) {
                {20, "0.098", "0.39"},
                {-12, "-0.059", "-0.24"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(settings::Volts10Text(c.counts, dot), c.ten) << c.counts;
-    EXPECT_EQ(settings::Volts8Text(c.counts, dot), c.eight) << c.counts;
+    EXPECT_EQ(settings::ScaledText(settings::kVolts10, c.counts, dot), c.ten) << c.counts;
+    EXPECT_EQ(settings::ScaledText(settings::kVolts8, c.counts, dot), c.eight) << c.counts;
   }
 }
 
 TEST(SettingsRules, AnglesAreTenthsOfADegree) {
   const plat::TFormatSettings dot{'.'};
-  EXPECT_EQ(settings::AngleText(-12, dot), "-1.2");
-  EXPECT_EQ(settings::AngleText(150, dot), "15");
-  EXPECT_EQ(settings::AngleText(875, dot), "87.5");
-  EXPECT_EQ(settings::AngleText(0, dot), "0");
+  EXPECT_EQ(settings::ScaledText(settings::kAngle, -12, dot), "-1.2");
+  EXPECT_EQ(settings::ScaledText(settings::kAngle, 150, dot), "15");
+  EXPECT_EQ(settings::ScaledText(settings::kAngle, 875, dot), "87.5");
+  EXPECT_EQ(settings::ScaledText(settings::kAngle, 0, dot), "0");
 }
 
 TEST(SettingsRules, TrackPointsFollowTheSettings) {
   cmd::TSettingsValues v{};
   v = {64, 1000, 50, 300, 1023, 0, 900, 150, 600, 700, 512, 20, 224, 100, 800, 0, 0};
-  const auto p = settings::TrackPoints(v);
+  const auto p = settings::TrackPoints(kSettingsTable, v);
   using P = settings::TPoint;
   EXPECT_EQ(p[0], (std::vector<P>{{0, 0.312}, {5, 0.312}, {30, 4.883}, {30, 4.995}, {90, 4.995}}));
   EXPECT_EQ(p[1], (std::vector<P>{{0, 0}, {15, 0}, {60, 4.395}}));
   EXPECT_EQ(p[2], (std::vector<P>{{60, 4.395}, {70, 2.5}, {90, 2.5}}));
   EXPECT_EQ(p[3], (std::vector<P>{{0, 0.39}, {10, 0.39}, {80, 4.39}, {90, 4.39}}));
+}
+
+// A block within every limit: the converter's old standard preset.
+const cmd::TSettingsValues kGood = {30,  931, 0,  225, 992, 0,   814,  144, 800,
+                                    900, 938, 20, 224, 0,   850, 1023, 0};
+
+TEST(SettingsRules, ReadValuesOutsideTheirLimitsAreNamed) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, int>> change;
+    std::vector<std::size_t> named;
+  } cases[] = {
+      {"within the limits", {}, {}},
+      {"offset far below", {{16, -7588}}, {16}},
+      {"offset at its limits", {{16, -125}}, {}},
+      {"ten-bit level above 1023", {{6, 1024}}, {6}},
+      {"eight-bit level above 255", {{11, 256}}, {11}},
+      {"negative level", {{0, -1}}, {0}},
+      {"OUT1 angles out of order", {{2, 225}}, {2, 3}},
+      {"OUT1 alpha-hyst above 895", {{3, 896}}, {3}},
+      {"OUT2 alpha-wot not between its neighbours", {{8, 900}}, {8, 9}},
+      {"AT angle above 900", {{14, 901}}, {14}},
+      {"the carried entry takes anything", {{15, -32768}}, {}},
+  };
+  for (const Case& c : cases) {
+    cmd::TSettingsValues v = kGood;
+    for (auto [i, x] : c.change) v[i] = static_cast<std::int16_t>(x);
+    EXPECT_EQ(settings::OutOfRange(kSettingsTable, v), c.named) << c.name;
+  }
+}
+
+TEST(SettingsRules, OutOfRangeWarningNamesTheSettingsInBothLanguages) {
+  EXPECT_EQ(settings::OutOfRangeWarning(kSettingsTable, {}), "");
+  const std::string text = settings::OutOfRangeWarning(kSettingsTable, {2, 16});
+  const std::size_t gap = text.find("\n\n");
+  ASSERT_NE(gap, std::string::npos);
+  const std::string english = text.substr(0, gap);
+  const std::string russian = text.substr(gap + 2);
+  EXPECT_NE(english.find("out of range: OUT1 αmin, α offset."), std::string::npos) << english;
+  EXPECT_NE(russian.find("вне допустимых пределов: OUT1 αmin, α offset."), std::string::npos)
+      << russian;
+}
+
+// The table is the only description of a setting: a changed row changes the step, the limits
+// kept and the caption alike.
+TEST(SettingsRules, AChangedRowRulesTheStepTheLimitAndTheCaption) {
+  settings::TTable rows = kSettingsTable;
+  settings::TRow& row = rows[settings::kAtMin];
+  row.step = 10;
+  row.max = 100;
+  row.caption = "low=";
+  cmd::TSettingsValues v = kGood;
+  v[settings::kAtMin] = 85;
+  settings::Step(rows, v, settings::kAtMin, true);
+  EXPECT_EQ(v[settings::kAtMin], 95);
+  settings::Step(rows, v, settings::kAtMin, true);
+  EXPECT_EQ(v[settings::kAtMin], 100);
+  EXPECT_EQ(settings::OutOfRange(rows, v), std::vector<std::size_t>{});
+  v[settings::kAtMin] = 101;
+  EXPECT_EQ(settings::OutOfRange(rows, v), std::vector<std::size_t>{settings::kAtMin});
+  const plat::TFormatSettings dot{'.'};
+  EXPECT_EQ(settings::Caption(rows[settings::kAtMin], 100, false, dot), "low=1.96V");
+  EXPECT_EQ(settings::Caption(kSettingsTable[settings::kAtMin], 100, false, dot), "min=1.96V");
 }
 
 }  // namespace

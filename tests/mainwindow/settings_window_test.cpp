@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "converter/Presets.h"
+#include "mainwindow/SettingsRules.h"
 #include "tests/mainwindow/SettingsFixture.h"
 
 namespace {
@@ -346,6 +347,52 @@ TEST_F(SettingsTest, LiveSendIsSkippedSilentlyWhileTheLinkIsHeld) {
   form->Link->Unclaim();
   EXPECT_TRUE(converter->Commands().empty());
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(SettingsTest, ReadOutOfRangeKeepsTheValuesAndWarnsOnceNamingThem) {
+  Connect();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::int16_t>> change;
+    std::vector<std::size_t> named;
+  } cases[] = {
+      {"within the limits", {}, {}},
+      {"garbage offset and AT min", {{16, -7588}, {11, 300}}, {11, 16}},
+  };
+  for (const Case& c : cases) {
+    emu::Settings s = emu::kPresetOldStandard;
+    for (auto [i, x] : c.change) s[i] = x;
+    converter->SetSettings(s);
+    rt.Headless().ClearMessages();
+    form->ReadTab_rectClick(form->ReadTab_rect);
+    RunUntil([this] { return !form->ReadTab_ani->Running(); });
+    EXPECT_EQ(Tab(), s) << c.name;
+    std::vector<std::string> want;
+    if (!c.named.empty())
+      want.push_back(settings::OutOfRangeWarning(settings::kSettingsTable, c.named));
+    EXPECT_EQ(Messages(), want) << c.name;
+  }
+  EXPECT_EQ(form->RbAlpha->Text(), "α=-758.8°");
+}
+
+TEST_F(SettingsTest, ASettingsTableRowRulesBothThePlusAndMinusAndTheCaption) {
+  static const settings::TTable rows = [] {
+    settings::TTable t = settings::kSettingsTable;
+    t[settings::kOut1Min].step = 64;
+    return t;
+  }();
+  form->UseSettingsTable(rows);
+  cmd::TSettingsValues v = kSample;
+  v[settings::kOut1Min] = 0;
+  SetTab(v);
+  form->RB_OUT1_MIN->SetIsChecked(true);
+  form->MinusBtnClick(form->PlusBtn);
+  EXPECT_EQ(Tab()[settings::kOut1Min], 64);
+  EXPECT_EQ(form->RB_OUT1_MIN->Text(), "min=0.312V");
+  form->MinusBtnClick(form->PlusBtn);
+  EXPECT_EQ(form->RB_OUT1_MIN->Text(), "min=0.625V");
+  form->MinusBtnClick(form->MinusBtn);
+  EXPECT_EQ(Tab()[settings::kOut1Min], 64);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mainwindow/Language.h"
+#include "mainwindow/SettingsRules.h"
 
 #include "tests/mainwindow/SettingsFixture.h"
 
@@ -159,6 +160,18 @@ TEST_F(TpsSetupTest, ResetSendsTheWordThenReads) {
   RunUntil([this] { return !form->TabReset_ani->Running(); });
   EXPECT_EQ(Words(), (std::vector<std::string>{"fiuk", "fiusfiur"}));
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(TpsSetupTest, ResetThatReadsSettingsOutOfRangeWarnsNamingThem) {
+  Connect();
+  emu::Settings s = emu::kPresetOldStandard;
+  s[settings::kAngleOffset] = -7588;
+  converter->SetSettings(s);
+  form->TabReset_rectClick(nullptr);
+  RunUntil([this] { return !form->TabReset_ani->Running(); });
+  EXPECT_EQ(form->Table->Tab.Values(), s);
+  EXPECT_EQ(Messages(), std::vector<std::string>{settings::OutOfRangeWarning(
+                            settings::kSettingsTable, {settings::kAngleOffset})});
 }
 
 TEST_F(TpsSetupTest, CommandsRefuseWithoutAConverter) {
