@@ -73,10 +73,12 @@ void UpdateThread::Execute() {
     // The program is closing: nobody is left to tell.
     CloseFile();
     ReleaseLink();
+  } catch (const plat::bt::EBluetooth&) {
+    Fail(std::string(kLinkLostText));
   } catch (const std::exception& e) {
-    Fail(e.what());
+    Fail(FailedText(e.what()));
   } catch (...) {
-    Fail("Unknown error");
+    Fail(FailedText("Unknown error"));
   }
 }
 
@@ -195,14 +197,18 @@ void UpdateThread::Finish(TEnd end) {
   }
 }
 
+std::string UpdateThread::FailedText(const std::string& reason) {
+  return std::string(kFailedPrefix) + reason + "\n\n" + std::string(kFailedPrefixRu) + reason;
+}
+
 // Ends every unexpected failure the way the other failures end, and says why.
-void UpdateThread::Fail(const std::string& reason) {
+void UpdateThread::Fail(const std::string& message) {
   CloseFile();
   ReleaseLink();
   if (Host.BTMethod) Host.BTMethod->MarkDisconnected();
   try {
     UiStep([&] {
-      plat::ShowMessage(std::string(kFailedPrefix) + reason);
+      plat::ShowMessage(message);
       Host.ShowBusy(false);
       Host.EnableControls(true);
     });

@@ -65,8 +65,14 @@ class UpdateThread : public plat::TThread {
       "Ошибка обновления. Конвертер не отвечает.\nПожалуйста проверьте питающее напряжение";
   static constexpr std::string_view kSuccessText =
       "Firmware updated successfully.\n\nПрошивка успешно обновлена";
-  // In front of the reason of an unexpected failure.
+  static constexpr std::string_view kLinkLostText =
+      "\nFailed: the link to the converter was lost.\nPlease check the supply voltage and the "
+      "Bluetooth adapter, connect again and repeat the update\n\n"
+      "Ошибка обновления. Связь с конвертером потеряна.\nПожалуйста проверьте питающее "
+      "напряжение и адаптер Bluetooth, подключитесь снова и повторите обновление";
+  // In front of the reason of any other unexpected failure, in each language.
   static constexpr std::string_view kFailedPrefix = "Failed: ";
+  static constexpr std::string_view kFailedPrefixRu = "Ошибка обновления: ";
   static constexpr std::string_view kReadErrorText =
       "Error: the firmware file could not be read. Nothing was sent.\n\n"
       "Ошибка: файл прошивки не читается. Ничего не отправлено.";
@@ -98,7 +104,9 @@ class UpdateThread : public plat::TThread {
   TEnd SendImage();
   void ReadAnswer();
   void Finish(TEnd end);
-  void Fail(const std::string& reason);
+  void Fail(const std::string& message);
+  // The message of an unexpected failure: the reason after the prefix of each language.
+  static std::string FailedText(const std::string& reason);
   void CloseFile();
   void ReleaseLink();
 

@@ -189,6 +189,8 @@ bool TFile_frm::FillList() {
   for (const auto& f : listing.Files) add(f, icon, false);
   for (const auto& d : listing.Dirs) add(d, FolderImage->Bitmap(), true);
   FilesListBox->EndUpdate();
+  // A scroll position kept from a longer list would show this one as empty.
+  FilesListBox->SetViewportY(0);
   FilesListBox->Repaint();
   return true;
 }
@@ -250,8 +252,18 @@ bool TFile_frm::NameFromBox() {
   return true;
 }
 
+bool TFile_frm::ListedHere(const std::string& path) const {
+  return std::find(files_.begin(), files_.end(), path) != files_.end();
+}
+
 void TFile_frm::Ok_btnClick(plat::TComponent* /*sender*/) {
   if (!NameFromBox()) return;
+  // The name box keeps its text across folders and shows: opening takes only a file listed in
+  // the folder shown, never one of that name from where the user was before.
+  if (!saveMode_ && !ListedHere(FileName)) {
+    plat::ShowMessage(std::string(kNotListedText) + "\"" + FileNameEdit->Text() + "\"");
+    return;
+  }
   Close();
   TFileChosenMessage msg;
   msg.SaveMode = saveMode_;

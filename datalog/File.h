@@ -38,6 +38,8 @@ class TFile_frm : public plat::TForm {
   static constexpr std::string_view kDeleteError = "DeleteFile_Error";
   static constexpr std::string_view kEmptyNameText = "Введите имя файла/Enter a file name";
   static constexpr std::string_view kBadNameText = "Недопустимое имя файла/Invalid file name: ";
+  static constexpr std::string_view kNotListedText =
+      "Нет такого файла в этой папке/No such file in this folder: ";
 
   TFile_frm(plat::TComponent* owner, TFileBrowserHost* host);
 
@@ -103,6 +105,8 @@ class TFile_frm : public plat::TForm {
   std::string Join(const std::string& folder, const std::string& name) const;
   // Builds FileName from the name box; false (with a message) when the name is refused.
   bool NameFromBox();
+  // Whether path is one of the files listed for the folder shown.
+  bool ListedHere(const std::string& path) const;
   void UpdateBack() { Back_btn->SetEnabled(currentPath_ != rootPath_); }
 
   TFileBrowserHost* host_;

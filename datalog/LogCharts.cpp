@@ -68,6 +68,13 @@ constexpr float kLegendButtonPitch = 33;
 constexpr float kLegendButtonWidth = 70;
 constexpr float kLegendButtonHeight = 25;
 
+void StartTimeAtZero(plat::TChartAxis& time) {
+  time.SetAutomaticMinimum(false);
+  time.SetMinimum(0);
+  // Until a run is plotted the axis spans a few seconds, not the chart's default of 100 days.
+  time.SetMaximum(kEmptySpanMs / plat::kMsPerDay);
+}
+
 void StyleChart(plat::TChart* c) {
   c->RemoveAllSeries();
   c->SetColor(kChartBackground);
@@ -84,10 +91,7 @@ void StyleChart(plat::TChart* c) {
   bottom.SetDateTime(true);
   bottom.SetDateTimeFormat("h:m:s:z");
   bottom.SetElapsedTime(true);
-  bottom.SetAutomaticMinimum(false);
-  bottom.SetMinimum(0);
-  // Until a run is plotted the axis spans a few seconds, not the chart's default of 100 days.
-  bottom.SetMaximum(kEmptySpanMs / plat::kMsPerDay);
+  StartTimeAtZero(bottom);
   bottom.SetIncrement(1000.0 / plat::kMsPerDay);
   bottom.SetTickLength(10);
   bottom.SetMinorTickLength(3);
@@ -200,8 +204,8 @@ void TOrlekLog::SetZoomStep(std::int32_t samples) {
   ZoomStep = std::max(1, samples / kPlotPoints);
 }
 
-void TOrlekLog::PlotWindow(std::int32_t step) {
-  if (Recording || !LogChart || !O2Chart) return;
+bool TOrlekLog::PlotWindow(std::int32_t step) {
+  if (Recording || !LogChart || !O2Chart) return false;
   step = std::max(step, 1);
   bool plotted = false;
   channels_.Read([&](const TChannelData& d) {
@@ -238,13 +242,28 @@ void TOrlekLog::PlotWindow(std::int32_t step) {
     }
     plotted = true;
   });
-  if (!plotted) return;
+  if (!plotted) return false;
   HasData = true;
   // The O2 curve shows the same time span as the log chart.
   const plat::TChartAxis& logTime = LogChart->BottomAxis();
   O2Chart->BottomAxis().SetMinMax(logTime.Minimum(), logTime.Maximum());
   LogChart->EndUpdate();
   O2Chart->EndUpdate();
+  LogChart->Repaint();
+  O2Chart->Repaint();
+  return true;
+}
+
+void TOrlekLog::ShowWholeRun() {
+  if (!LogChart || !O2Chart) return;
+  LogChart->BeginUpdate();
+  LogChart->ForgetZooms();
+  LogChart->LeftAxis().SetAutomatic(true);
+  plat::TChartAxis& time = LogChart->BottomAxis();
+  StartTimeAtZero(time);
+  time.SetAutomaticMaximum(true);
+  LogChart->EndUpdate();
+  O2Chart->BottomAxis().SetMinMax(time.Minimum(), time.Maximum());
   LogChart->Repaint();
   O2Chart->Repaint();
 }

@@ -147,7 +147,8 @@ void TOrlekLog::PlotRun(std::int32_t samples) {
   ViewStart = 0;
   ViewEnd = samples - kPlotTailSamples;
   SetZoomStep(samples - kPlotTailSamples);
-  PlotWindow(ZoomStep);
+  // A new run is no zoom or scroll of the last one.
+  if (PlotWindow(ZoomStep)) ShowWholeRun();
 }
 
 // The local stop holds whatever happens to the stop word: a link being restored gets none (the

@@ -79,7 +79,11 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   void ChartMouseDown(plat::TComponent* sender, plat::TMouseButton button, plat::TShiftState shift,
                       float x, float y);
   void SetZoomStep(std::int32_t samples);
-  void PlotWindow(std::int32_t step);
+  // False when nothing was plotted (recording, or too few samples).
+  bool PlotWindow(std::int32_t step);
+  // Both charts show the whole run: the log chart's axes automatic from time 0, its zoom history
+  // gone, the O2 chart's time the same.
+  void ShowWholeRun();
   // Empties every series of both charts.
   void ClearPlot();
   void Redraw();

@@ -192,7 +192,10 @@ void TTabbedForm::ChartLogScroll(plat::TComponent* /*sender*/) {
   ChartO2->BottomAxis().SetMinMax(time.Minimum(), time.Maximum());
 }
 
+// Undoing the last zoom, or undoing with no zoom left, shows the whole run again, also after a
+// scroll.
 void TTabbedForm::ChartLogUndoZoom(plat::TComponent* sender) {
+  if (Log && !ChartLog->Zoomed()) Log->ShowWholeRun();
   ChartLogScroll(sender);
 }
 

@@ -292,6 +292,8 @@ class TChart : public TControl {
   // Back to the last range before a zoom (one step with history, to the start without).
   void UndoZoom();
   bool Zoomed() const { return !history_.empty(); }
+  // Drops the zoom history: a new plot is no zoom of the one before.
+  void ForgetZooms() { history_.clear(); }
   // Moves both axes by a pixel distance (as a drag does).
   void ScrollBy(float dxPixels, float dyPixels);
   // The rectangle being dragged for a zoom (renderers draw it); empty when none.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
@@ -27,6 +28,8 @@ class Runtime {
   EventLoop& Loop() { return *loop_; }
   IDialogs& Dialogs() { return *dialogs_; }
   void SetDialogs(std::unique_ptr<IDialogs> d) { dialogs_ = std::move(d); }
+  IClipboard& Clipboard() { return *clipboard_; }
+  void SetClipboard(std::unique_ptr<IClipboard> c) { clipboard_ = std::move(c); }
 
   // Worker threads of the platform (threads, tasks) count themselves in and out, so that the
   // runtime can wait for them before it goes.
@@ -39,6 +42,7 @@ class Runtime {
  private:
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<IDialogs> dialogs_;
+  std::unique_ptr<IClipboard> clipboard_ = std::make_unique<TMemoryClipboard>();
   std::unique_ptr<EventLoop> loop_;
   Runtime* previous_;
   mutable std::mutex m_;

@@ -1,10 +1,13 @@
 #include "platform/TextEditing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Format.h"
+#include "platform/Runtime.h"
 
 namespace plat {
 namespace {
@@ -19,12 +22,40 @@ std::size_t Utf8Prefix(const std::string& s, std::size_t n) {
   return i;
 }
 
-void PopUtf8(std::string& s) {
-  while (!s.empty()) {
-    const auto c = static_cast<unsigned char>(s.back());
-    s.pop_back();
-    if ((c & 0xC0) != 0x80) break;
-  }
+bool Continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t NextChar(const std::string& s, std::size_t i) {
+  if (i >= s.size()) return s.size();
+  ++i;
+  while (i < s.size() && Continuation(s[i])) ++i;
+  return i;
+}
+
+std::size_t PrevChar(const std::string& s, std::size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && Continuation(s[i])) --i;
+  return i;
+}
+
+std::size_t CharCount(std::string_view s) {
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return !Continuation(c); }));
+}
+
+// A one-line box takes no line breaks or other control characters from the clipboard.
+std::string OneLine(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (const auto u = static_cast<unsigned char>(c); u >= 0x20 && u != 0x7F) out += c;
+  return out;
+}
+
+IClipboard* TheClipboard() {
+  Runtime* rt = Runtime::TryCurrent();
+  return rt ? &rt->Clipboard() : nullptr;
 }
 
 }  // namespace
@@ -91,10 +122,12 @@ TEdit::TEdit(TComponent* owner) : TControl(owner), ts_(this) {
 void TEdit::SetText(const std::string& t) {
   std::string s = t;
   if (maxLength_ > 0) s.resize(Utf8Prefix(s, static_cast<std::size_t>(maxLength_)));
-  if (s == text_) return;
-  text_ = s;
+  const bool same = s == text_;
+  if (same && caret_ == text_.size() && anchor_ == caret_) return;
+  text_ = std::move(s);
+  caret_ = anchor_ = text_.size();
   Changed();
-  Raise(OnChange, this);
+  if (!same) Raise(OnChange, this);
 }
 
 void TEdit::SetReadOnly(bool r) {
@@ -109,19 +142,136 @@ void TEdit::SetMaxLength(int m) {
   SetText(text_);
 }
 
-void TEdit::KeyDown(std::uint16_t& key, char32_t& keyChar, TShiftState) {
-  if (readOnly_) return;
-  if (keyChar >= 0x20 && keyChar != 0x7F) {
-    std::string t = text_;
-    AppendUtf8(t, keyChar);
-    SetText(t);
-    keyChar = 0;
-  } else if (key == vk::Back) {
-    std::string t = text_;
-    PopUtf8(t);
-    SetText(t);
-    key = 0;
+void TEdit::SelectAll() {
+  anchor_ = 0;
+  caret_ = text_.size();
+  Changed();
+}
+
+void TEdit::CopyToClipboard() const {
+  if (SelLength() == 0) return;
+  if (IClipboard* c = TheClipboard()) c->SetText(SelText());
+}
+
+void TEdit::CutToClipboard() {
+  if (readOnly_ || SelLength() == 0) return;
+  CopyToClipboard();
+  ReplaceSelection("");
+}
+
+void TEdit::PasteFromClipboard() {
+  IClipboard* c = TheClipboard();
+  if (readOnly_ || !c) return;
+  const std::string pasted = OneLine(c->Text());
+  if (!pasted.empty() || SelLength() > 0) ReplaceSelection(pasted);
+}
+
+void TEdit::MoveCaret(std::size_t to, bool extend) {
+  caret_ = std::min(to, text_.size());
+  if (!extend) anchor_ = caret_;
+  Changed();
+}
+
+void TEdit::ReplaceSelection(const std::string& s) {
+  const std::size_t from = SelStart(), to = from + SelLength();
+  std::string insert = s;
+  if (maxLength_ > 0) {
+    const std::size_t kept =
+        CharCount(text_) - CharCount(std::string_view(text_).substr(from, to - from));
+    const auto limit = static_cast<std::size_t>(maxLength_);
+    insert.resize(Utf8Prefix(insert, kept < limit ? limit - kept : 0));
   }
+  std::string t = text_.substr(0, from) + insert + text_.substr(to);
+  caret_ = anchor_ = from + insert.size();
+  const bool same = t == text_;
+  text_ = std::move(t);
+  Changed();
+  if (!same) Raise(OnChange, this);
+}
+
+void TEdit::DeleteBack() {
+  if (SelLength() == 0) anchor_ = PrevChar(text_, caret_);
+  ReplaceSelection("");
+}
+
+void TEdit::DeleteForward() {
+  if (SelLength() == 0) anchor_ = NextChar(text_, caret_);
+  ReplaceSelection("");
+}
+
+bool TEdit::Shortcut(char32_t letter) {
+  switch (letter | 0x20) {  // either case
+    case U'a':
+      SelectAll();
+      return true;
+    case U'c':
+      CopyToClipboard();
+      return true;
+    case U'x':
+      CutToClipboard();
+      return true;
+    case U'v':
+      PasteFromClipboard();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TEdit::KeyDown(std::uint16_t& key, char32_t& keyChar, TShiftState shift) {
+  const bool extend = (shift & ssShift) != 0;
+  // Ctrl with Alt is AltGr on some systems, which types a character.
+  const bool ctrl = (shift & ssCtrl) != 0 && (shift & ssAlt) == 0;
+  if (ctrl && keyChar != 0) {
+    Shortcut(keyChar);
+    keyChar = 0;
+    return;
+  }
+  if (keyChar >= 0x20 && keyChar != 0x7F) {
+    if (readOnly_) return;
+    std::string typed;
+    AppendUtf8(typed, keyChar);
+    ReplaceSelection(typed);
+    keyChar = 0;
+    return;
+  }
+  const bool selected = SelLength() > 0;
+  switch (key) {
+    case vk::Home:
+      MoveCaret(0, extend);
+      break;
+    case vk::End:
+      MoveCaret(text_.size(), extend);
+      break;
+    case vk::Left:
+      MoveCaret(selected && !extend ? SelStart() : PrevChar(text_, caret_), extend);
+      break;
+    case vk::Right:
+      MoveCaret(selected && !extend ? SelStart() + SelLength() : NextChar(text_, caret_), extend);
+      break;
+    case vk::Back:
+      if (readOnly_) return;
+      DeleteBack();
+      break;
+    case vk::Delete:
+      if (readOnly_) return;
+      if (extend)
+        CutToClipboard();
+      else
+        DeleteForward();
+      break;
+    case vk::Insert:
+      if (ctrl)
+        CopyToClipboard();
+      else if (extend)
+        PasteFromClipboard();
+      else
+        return;
+      break;
+    default:
+      return;
+  }
+  key = 0;
 }
 
 }  // namespace plat

@@ -20,6 +20,8 @@ const QColor kAccent(0x2F, 0x7E, 0xD8);
 const QColor kBorder(0xAB, 0xAB, 0xAB);
 const QColor kFieldBg(0xFF, 0xFF, 0xFF);
 const QColor kText(0x1E, 0x1E, 0x1E);
+// Behind selected text, light enough for the text's own colour to stay readable.
+const QColor kSelection(0xB4, 0xD5, 0xFE);
 
 template <class T>
 const T* As(const TFmxObject& o) {
@@ -695,18 +697,26 @@ void FormPainter::PaintEdit(QPainter& p, const TEdit& e) {
   const QFont font = ToQFont(ts.Font());
   const QRectF textRect = box.adjusted(5, 0, -5, 0);
   const QString text = ToQString(e.Text());
+  const QFontMetricsF fm(font);
+  const qreal w = fm.horizontalAdvance(text);
+  qreal left = textRect.left();
+  if (ts.HorzAlign() == TTextAlign::Center) left = textRect.center().x() - w / 2;
+  if (ts.HorzAlign() == TTextAlign::Trailing) left = textRect.right() - w;
+  // x of a byte offset of the model's text.
+  auto xAt = [&](std::size_t pos) {
+    return left + fm.horizontalAdvance(ToQString(e.Text().substr(0, pos)));
+  };
+  const qreal top = box.center().y() - fm.height() / 2, bottom = box.center().y() + fm.height() / 2;
+  if (focused && e.SelLength() > 0) {
+    const qreal from = xAt(e.SelStart()), to = xAt(e.SelStart() + e.SelLength());
+    p.fillRect(QRectF(QPointF(from, top), QPointF(to, bottom)), kSelection);
+  }
   DrawText(p, textRect, text, font, ToQColor(ts.FontColor()), ts.HorzAlign(), TTextAlign::Center,
            false, false);
   if (focused && !e.ReadOnly()) {
-    // The model types at the end: the caret sits after the text.
-    const QFontMetricsF fm(font);
-    const qreal w = fm.horizontalAdvance(text);
-    qreal x = textRect.left() + w;
-    if (ts.HorzAlign() == TTextAlign::Center) x = textRect.center().x() + w / 2;
-    if (ts.HorzAlign() == TTextAlign::Trailing) x = textRect.right();
+    const qreal x = xAt(e.CaretPosition());
     p.setPen(QPen(kText, 1));
-    p.drawLine(QPointF(x + 1, box.center().y() - fm.height() / 2),
-               QPointF(x + 1, box.center().y() + fm.height() / 2));
+    p.drawLine(QPointF(x + 1, top), QPointF(x + 1, bottom));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/EventLoop.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtLoop.h"
 
@@ -88,6 +89,7 @@ App::App(int& argc, char** argv, std::unique_ptr<Clock> clock) : argc_(argc) {
   // (with the locale's separator where it shows them), so the C library stays at "C".
   std::setlocale(LC_NUMERIC, "C");
   runtime_ = std::make_unique<Runtime>(std::move(clock), std::make_unique<QtDialogs>());
+  runtime_->SetClipboard(std::make_unique<QtClipboard>());
   bridge_ = std::make_unique<LoopBridge>(runtime_->Loop());
   QObject::connect(bridge_.get(), &LoopBridge::LoopTerminated, qapp_.get(),
                    [] { QCoreApplication::exit(0); });

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -271,13 +272,22 @@ TEST_F(FirmwareTransfer, AnExceptionIsReportedAsFailedAndEndsLikeTheOtherFailure
   };
   Transfer(TwoBlockFile());
   EXPECT_EQ(conv->Received(), Word("fiud"));
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Failed: Socket is not connected"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(UpdateThread::kLinkLostText)});
   EXPECT_FALSE(bt->IsConnected());
   EXPECT_FALSE(link->Busy());
   const auto s = steps.Texts();
   ASSERT_GE(s.size(), 2u);
   EXPECT_EQ(s[s.size() - 2], "busy off");
   EXPECT_EQ(s.back(), "enable");
+}
+
+TEST_F(FirmwareTransfer, AnyOtherFailureNamesItsReasonInBothLanguages) {
+  onProgress = [this] {
+    if (steps.Texts().size() == 4) throw std::runtime_error("disk on fire");
+  };
+  Transfer(TwoBlockFile());
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Failed: disk on fire\n\nОшибка обновления: disk on fire"});
 }
 
 TEST_F(FirmwareTransfer, AStopRequestEndsItBeforeTheNextBlock) {

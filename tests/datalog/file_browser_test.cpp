@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,50 @@ TEST_F(BrowserTest, SecondClickOfADoubleClickDoesNotDescendAgain) {
   EXPECT_EQ(browser.CurrentPath(), dir / "A");
 }
 
+TEST_F(BrowserTest, EveryRefillStartsAtTheTopOfTheList) {
+  for (int i = 0; i < 60; ++i) WriteBytes(dir / ("run" + std::to_string(i) + ".log"), {});
+  fs::create_directories(dir / "Short/Inner");
+  WriteBytes(dir / "Short/one.log", {});
+  browser.ShowOpen("log");
+  const struct {
+    const char* how;
+    std::function<void()> act;
+  } refills[] = {
+      {"into a folder", [this] { ClickItem("Short"); }},
+      {"back", [this] { browser.Back_btnClick(browser.Back_btn); }},
+      {"after a delete",
+       [this] {
+         Type("run0.log");
+         rt.Headless().QueueAnswer(plat::mrOk);
+         browser.DeleteFile_btnClick(browser.DeleteFile_btn);
+       }},
+  };
+  for (const auto& r : refills) {
+    browser.FilesListBox->SetViewportY(900);  // scrolled far down a long list
+    r.act();
+    EXPECT_EQ(browser.FilesListBox->ViewportY(), 0) << r.how;
+  }
+}
+
+TEST_F(BrowserTest, OpenTakesOnlyAFileListedInTheFolderShown) {
+  fs::create_directory(dir / "Sub");
+  WriteBytes(dir / "Sub/run.log", {});
+  WriteBytes(dir / "other.log", {});
+  host.lastFolder = dir / "Sub";
+  browser.ShowOpen("log");
+  ClickItem("run.log");
+  browser.Back_btnClick(browser.Back_btn);  // the box still names the file of Sub
+  browser.Ok_btnClick(browser.Ok_btn);
+  EXPECT_TRUE(recorder.got.empty());
+  EXPECT_TRUE(browser.Visible());
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("run.log"), std::string::npos) << Messages()[0];
+  ClickItem("other.log");
+  browser.Ok_btnClick(browser.Ok_btn);
+  ASSERT_EQ(recorder.got.size(), 1u);
+  EXPECT_EQ(recorder.got[0].FileName, dir / "other.log");
+}
+
 TEST_F(BrowserTest, ClickingAFilePutsItsNameInTheBox) {
   WriteBytes(dir / "car.tab", {});
   browser.ShowOpen("tab");
@@ -173,7 +218,7 @@ TEST_F(BrowserTest, OkBuildsTheNameAndSendsMessageTen) {
 
 TEST_F(BrowserTest, AtTheRootTheNameHasOneDelimiter) {
   host.lastFolder = "/";
-  browser.ShowOpen("log");
+  browser.ShowSave("log");
   Type("data");
   browser.Ok_btnClick(browser.Ok_btn);
   ASSERT_EQ(recorder.got.size(), 1u);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 
 // Series index of "RPM/100": the file carries no C5, a load fills it with R1's word.
 constexpr std::size_t kRpmSeries = 6;
+// Series index of "Converter", which every plot fills.
+constexpr std::size_t kConverterSeries = 2;
 // The channels a file stores.
 constexpr std::size_t kStoredC[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 12, 13};
 
@@ -102,6 +105,53 @@ TEST_F(LogFilesOnLink, SavedRunLoadsBackAsTheSamePlot) {
     }
   }
   EXPECT_EQ(loaded[kRpmSeries].size(), run[kRpmSeries].size());
+}
+
+TEST_F(LogFilesOnLink, EachNewPlotShowsTheWholeRunAfterAScrollAndAZoom) {
+  logChart->SetBounds(0, 0, 394, 300);
+  const struct {
+    const char* what;
+    std::function<void()> plot;
+  } plots[] = {
+      {"a loaded file", [this] { ASSERT_EQ(log->LoadLog(FileOf(500, "ten.log")), 0); }},
+      {"a run's stop",
+       [this] {
+         bt->LogRunning = true;
+         RecordRun();
+       }},
+  };
+  for (const auto& p : plots) {
+    ASSERT_EQ(log->LoadLog(FileOf(3000, "minute.log")), 0);
+    logChart->ScrollBy(-150, 40);
+    logChart->ZoomRect({100, 50, 200, 150});
+    p.plot();
+    const plat::TLineSeries* run = log->Series[kConverterSeries];
+    ASSERT_GT(run->Count(), 0) << p.what;
+    const plat::TChartAxis& time = logChart->BottomAxis();
+    EXPECT_EQ(time.Minimum(), 0) << p.what;
+    EXPECT_EQ(time.Maximum(), run->XValue(run->Count() - 1)) << p.what;
+    EXPECT_TRUE(logChart->LeftAxis().Automatic()) << p.what;
+    EXPECT_FALSE(logChart->Zoomed()) << p.what;
+    EXPECT_EQ(o2Chart->BottomAxis().Minimum(), 0) << p.what;
+    EXPECT_EQ(o2Chart->BottomAxis().Maximum(), time.Maximum()) << p.what;
+  }
+}
+
+TEST_F(LogFilesOnLink, UndoingTheZoomsOfALoadedFileReturnsToItsWholeRun) {
+  logChart->SetBounds(0, 0, 394, 300);
+  logChart->SetZoomHistory(true);  // as the window's log chart has it
+  ASSERT_EQ(log->LoadLog(FileOf(3000, "minute.log")), 0);
+  logChart->ZoomRect({200, 50, 300, 150});
+  ASSERT_EQ(log->LoadLog(FileOf(500, "ten.log")), 0);
+  logChart->ZoomRect({100, 50, 200, 150});
+  logChart->ZoomRect({120, 60, 180, 120});
+  logChart->UndoZoom();
+  logChart->UndoZoom();
+  const plat::TLineSeries* run = log->Series[kConverterSeries];
+  ASSERT_GT(run->Count(), 0);
+  EXPECT_EQ(logChart->BottomAxis().Minimum(), 0);
+  EXPECT_EQ(logChart->BottomAxis().Maximum(), run->XValue(run->Count() - 1));
+  EXPECT_TRUE(logChart->LeftAxis().Automatic());
 }
 
 TEST_F(LogFilesOnLink, UnopenableFileKeepsTheOldRunItsPlotAndHasData) {

@@ -238,6 +238,26 @@ TEST_F(StreamingTest, LongTapTogglesTheBarsAroundTheLogChart) {
   EXPECT_TRUE(form->Rectangle9->Visible());
 }
 
+TEST_F(StreamingTest, UndoAfterAScrollShowsTheWholeRunAgain) {
+  Connect();
+  Click();
+  RunFor(3000);
+  Click();
+  RunUntil([this] { return !form->Log->ThreadAlive(); }, 2000);
+  plat::TChartSeries* run = LogSeries(2);
+  ASSERT_GT(run->Count(), 0);
+  form->ChartLog->SetBounds(0, 0, 394, 300);
+  form->ChartLog->ScrollBy(-120, 30);
+  ASSERT_GT(form->ChartLog->BottomAxis().Minimum(), 0);
+  form->ChartLog->UndoZoom();  // the drag towards the top-left
+  const plat::TChartAxis& time = form->ChartLog->BottomAxis();
+  EXPECT_EQ(time.Minimum(), 0);
+  EXPECT_EQ(time.Maximum(), run->XValue(run->Count() - 1));
+  EXPECT_TRUE(form->ChartLog->LeftAxis().Automatic());
+  EXPECT_EQ(form->ChartO2->BottomAxis().Minimum(), 0);
+  EXPECT_EQ(form->ChartO2->BottomAxis().Maximum(), time.Maximum());
+}
+
 TEST_F(StreamingTest, ZoomOnTheLogChartSetsTheO2ChartsTime) {
   form->ChartLog->SetBounds(0, 0, 394, 300);
   form->ChartLog->BottomAxis().SetMinMax(0, 0.001);

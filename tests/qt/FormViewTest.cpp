@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "platform/Runtime.h"
 #include "platform/qt/DemoForm.h"
 #include "platform/qt/FormView.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtLoop.h"
 
 namespace {
@@ -253,6 +255,30 @@ TEST_F(FormViewTest, FormChangesFollowAndClosingGoesThroughTheForm) {
   view->close();
   EXPECT_FALSE(form->Visible());
   EXPECT_TRUE(Logged("close"));
+}
+
+TEST_F(FormViewTest, EditBoxTakesCtrlAAndTheSystemClipboard) {
+  auto* edit = dynamic_cast<plat::TEdit*>(form->FindComponent("FileName_edit"));
+  ASSERT_NE(edit, nullptr);
+  rt.SetClipboard(std::make_unique<plat::qt::QtClipboard>());
+  Click(CentreOf(*edit));
+  ASSERT_EQ(form->Focused(), edit);
+  auto press = [this](int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent e(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(view.get(), &e);
+  };
+  press(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+  EXPECT_EQ(edit->Text(), "FileName");
+  press(Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "FileName");
+  press(Qt::Key_R, Qt::NoModifier, "r");
+  EXPECT_EQ(edit->Text(), "r");
+  QGuiApplication::clipboard()->setText("un.log");
+  press(Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)));
+  EXPECT_EQ(edit->Text(), "run.log");
+  press(Qt::Key_Home, Qt::NoModifier, {});
+  press(Qt::Key_End, Qt::ShiftModifier, {});
+  EXPECT_EQ(edit->SelText(), "run.log");
 }
 
 TEST_F(FormViewTest, DialFollowsTheDragAndMemoIsEditedInPlace) {
