@@ -19,7 +19,7 @@ void Usage() {
                "usage: quorvant-emulator [PORT] [--id N] [--firmware N] [--reply-bytes 0-3] "
                "[--streaming]\n"
                "       [--corrupt-frames FROM [COUNT]] [--cut-frame N [BYTES]] [--silent-from N]\n"
-               "       [--drop-at-frame N]\n"
+               "       [--drop-at-frame N] [--drip-read MS]\n"
                "  PORT           TCP port on 127.0.0.1 (default %d, 0 for any free port)\n"
                "  --id N         converter id of the identify reply (default 4)\n"
                "  --firmware N   firmware byte of the identify reply (default 17, version 1.7)\n"
@@ -32,7 +32,9 @@ void Usage() {
                "  --silent-from N  from frame N on nothing is sent until the stream is started\n"
                "                 again (a resume after a reconnection)\n"
                "  --drop-at-frame N  the link drops when frame N is due; the next connection\n"
-               "                 works and the stream can be resumed\n",
+               "                 works and the stream can be resumed\n"
+               "  --drip-read MS the settings reply (\"fiusfiur\") goes out one byte every MS\n"
+               "                 milliseconds, the first MS after the word\n",
                kDefaultPort);
 }
 
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     }
   };
   constexpr long kFrameMax = 1L << 40;
+  constexpr long kDripMaxMs = 60000;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
       long n = 0;
       ok = ToInt(argv[++i], 0, kFrameMax, n);
       faults.dropAtFrame = n;
+    } else if (a == "--drip-read" && hasValue) {
+      long ms = 0;
+      ok = ToInt(argv[++i], 1, kDripMaxMs, ms);
+      faults.settingsReplyDripMs = ms;
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;

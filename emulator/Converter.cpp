@@ -329,7 +329,13 @@ void Converter::StartWordLocked(const std::string& word, std::int64_t now) {
     if (faults_.settingsReplyBytes >= 0 && faults_.settingsReplyBytes < kImageSize)
       image.resize(static_cast<std::size_t>(faults_.settingsReplyBytes));
     // While it stores a block the converter answers once it is done.
-    SendLocked(image, storePending_ ? std::max(now, storeAtMs_) : now);
+    const std::int64_t at = storePending_ ? std::max(now, storeAtMs_) : now;
+    if (faults_.settingsReplyDripMs <= 0) {
+      SendLocked(image, at);
+      return;
+    }
+    for (std::size_t i = 0; i < image.size(); ++i)
+      SendLocked({image[i]}, at + static_cast<std::int64_t>(i + 1) * faults_.settingsReplyDripMs);
   } else if (word == "fiusfiuw") {
     if (silent) return;
     mode_ = Mode::Write;

@@ -75,6 +75,9 @@ struct Faults {
   std::vector<std::string> silentAfter;
   // Bytes of the "fiusfiur" reply (0..34); -1 for the whole image.
   int settingsReplyBytes = -1;
+  // The "fiusfiur" reply drips: one byte each settingsReplyDripMs, the first that long after the
+  // word; 0 sends it at once.
+  std::int64_t settingsReplyDripMs = 0;
   // Every "fiusfiur" reply shows readbackValue at readbackIndex instead of the stored value.
   int readbackIndex = -1;
   std::int16_t readbackValue = 0;

@@ -76,20 +76,30 @@ std::int64_t EventLoop::NextDueMs() const {
   return next;
 }
 
-bool EventLoop::RunDueSource() {
-  const std::int64_t now = clock_.NowMs();
+EventLoop::Source* EventLoop::DueSource(std::int64_t now) const {
+  std::lock_guard lk(m_);
   Source* due = nullptr;
-  {
-    std::lock_guard lk(m_);
-    std::int64_t best = Clock::kForever;
-    for (Source* s : sources_) {
-      const std::int64_t t = s->NextDueMs();
-      if (t <= now && t < best) best = t, due = s;
-    }
+  std::int64_t best = Clock::kForever;
+  for (Source* s : sources_) {
+    const std::int64_t t = s->NextDueMs();
+    if (t <= now && t < best) best = t, due = s;
   }
-  if (!due) return false;
-  Guarded([&] { due->Fire(now); });
-  return true;
+  return due;
+}
+
+bool EventLoop::OthersWait() const {
+  std::lock_guard lk(m_);
+  if (!queue_.empty()) return true;
+  return std::any_of(sources_.begin(), sources_.end(),
+                     [](const Source* s) { return s->NextDueMs() != Clock::kForever; });
+}
+
+void EventLoop::RunServed(const std::function<void()>& fn) {
+  // fn may serve the loop again before it returns: a modal box's nested loop, a wait that serves,
+  // a toast's pass. The wake that brought us here was spent on this serve, so whatever else waits
+  // needs a new one first, or a nested loop driven by wakes would never run it.
+  if (OnWake && OthersWait()) OnWake();
+  Guarded(fn);
 }
 
 bool EventLoop::ProcessOne() {
@@ -102,13 +112,25 @@ bool EventLoop::ProcessOne() {
     }
   }
   if (item.fn) {
-    Guarded(item.fn);
+    RunServed(item.fn);
     return true;
   }
-  return RunDueSource();
+  const std::int64_t now = clock_.NowMs();
+  Source* due = DueSource(now);
+  if (!due) return false;
+  RunServed([due, now] { due->Fire(now); });
+  return true;
 }
 
 void EventLoop::ProcessPending() {
+  // A queued closure that runs a pass, run by a pass, would nest once per such closure queued
+  // (a burst of toasts); the outer pass runs the rest right after it returns.
+  if (inPass_) return;
+  inPass_ = true;
+  struct EndPass {
+    bool& inPass;
+    ~EndPass() { inPass = false; }
+  } endPass{inPass_};
   // Bounded so that a source that is always due cannot hold the caller forever.
   for (int i = 0; i < 100000 && ProcessOne(); ++i) {
   }

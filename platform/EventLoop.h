@@ -37,9 +37,12 @@ class EventLoop {
   // A source's due time changed; wakes a waiting loop.
   void Wake();
 
-  // Runs one queued closure, else one due source. False when nothing was ready.
+  // Runs one queued closure, else one due source. False when nothing was ready. What it runs may
+  // serve the loop again (a modal box, WaitServingLoop, a pass), so it first calls OnWake when
+  // anything else waits: a nested loop then serves the rest.
   bool ProcessOne();
-  // Runs what is ready now (queued closures, including ones they post, and due sources).
+  // UI thread. Runs what is ready now (queued closures, including ones they post, and due
+  // sources). Called inside another pass, it returns at once: the outer pass runs the rest.
   void ProcessPending();
   // Serves the loop until done() holds or timeoutMs of clock time has passed. Returns done().
   bool RunUntil(const std::function<bool()>& done, std::int64_t timeoutMs = Clock::kForever);
@@ -66,7 +69,10 @@ class EventLoop {
     std::function<void()> fn;
     std::function<void()> abandon;
   };
-  bool RunDueSource();
+  Source* DueSource(std::int64_t nowMs) const;
+  // Something queued, or a source with a due time.
+  bool OthersWait() const;
+  void RunServed(const std::function<void()>& fn);
 
   Clock& clock_;
   const std::thread::id uiThread_;
@@ -75,6 +81,7 @@ class EventLoop {
   std::vector<Source*> sources_;
   bool terminated_ = false;
   std::uint64_t wakeups_ = 0;
+  bool inPass_ = false;  // UI thread only
 };
 
 // Runs fn under the program's top-level catch: an exception is shown in a message box and the

@@ -58,8 +58,9 @@ void LoopBridge::Serve() {
     emit LoopTerminated();
     return;
   }
-  // A closure may open a modal box whose nested loop calls Serve again; that is fine, the queue
-  // is taken one closure at a time.
+  // A closure may open a modal box whose nested loop calls Serve again. The queue is taken one
+  // closure at a time, and before each the loop wakes us again for what is left (clearing pending
+  // above lets that wake through), so the box's loop serves the rest.
   const auto start = std::chrono::steady_clock::now();
   while (loop_.ProcessOne()) {
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20)) {

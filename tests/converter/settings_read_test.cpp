@@ -57,6 +57,22 @@ TEST_F(SettingsRead, ShortReplyKeepsTheValuesAndAsksForNewFirmware) {
   EXPECT_EQ(table->Tab.Values(), Sample());
 }
 
+// One byte every 0.7 s would hold the window for 24 s; the read gives up after three of its
+// time-outs, like a short reply.
+TEST_F(SettingsRead, DrippingReplyEndsTheReadLikeAShortReply) {
+  table->LoadPresetBmw4Pin();
+  const cmd::TSettingsValues before = table->Tab.Values();
+  emu::Faults f;
+  f.settingsReplyDripMs = 700;
+  conv->SetFaults(f);
+  const std::int64_t t0 = plat::NowMs();
+  EXPECT_FALSE(table->ReadFromConverter());
+  EXPECT_LE(plat::NowMs() - t0,
+            cmd::kPurgeTimeoutMs + TBTMethod::kReceiveCallTimeouts * cmd::kReadTimeoutMs);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Обновите прошивку!/Please update firmware!"});
+  EXPECT_EQ(table->Tab.Values(), before);
+}
+
 // Stream bytes must never be taken for the settings block.
 TEST_F(SettingsRead, ConverterThatKeepsSendingFailsTheReadAndChangesNoValue) {
   conv->StartStreaming(plat::NowMs());

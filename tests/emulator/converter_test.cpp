@@ -220,6 +220,24 @@ TEST(Faults, SettingsReplyCanBeShortSilentOrDiffer) {
   }
 }
 
+TEST(Faults, DrippingSettingsReplySendsOneByteEachPeriod) {
+  Converter c;
+  emu::Faults f;
+  f.settingsReplyDripMs = 700;
+  c.SetFaults(f);
+  c.Receive(B("fiusfiur"), 1000);
+  EXPECT_EQ(c.NextOutputMs(), 1700);
+  EXPECT_TRUE(c.TakeOutput(1699).empty());
+  Bytes out;
+  for (std::int64_t t = 1700; t < 1700 + 34 * 700; t += 700) {
+    const Bytes b = c.TakeOutput(t);
+    ASSERT_EQ(b.size(), 1u) << t;
+    out.push_back(b[0]);
+  }
+  EXPECT_EQ(out, emu::SettingsImage(emu::kPresetOldStandard));
+  EXPECT_EQ(c.NextOutputMs(), emu::kNever);
+}
+
 TEST(Faults, AWriteLeftHalfWayIsAbandonedAfterASilence) {
   Converter c;
   c.Receive(B("fiusfiuw"), 0);

@@ -89,6 +89,30 @@ TEST_F(Transport, BytesArrivingInPiecesKeepTheCallGoingPastTheTimeout) {
   EXPECT_EQ(Now() - t0, 900);
 }
 
+// Every pull brings a byte before its time-out: only the bound on the whole call ends the read,
+// with the short count and nothing consumed.
+TEST_F(Transport, DrippingBytesEndTheCallAtThreeTimeoutsWithAShortCount) {
+  struct Case {
+    std::int64_t dripMs;
+    int got;
+  };
+  for (const Case c : {Case{700, 8}, Case{1999, 3}}) {
+    SCOPED_TRACE(c.dripMs);
+    auto dripping = std::make_shared<fake::ScriptedSocket>();
+    for (int i = 0; i < 34; ++i) dripping->Arrive(Bytes("d"), c.dripMs);
+    link.Socket.store(dripping);
+    const std::int64_t readBefore = RxStream.RxReadPos();
+    const std::int64_t t0 = Now();
+    int n = -1;
+    Read(34, 2000, &n);
+    EXPECT_EQ(n, c.got);
+    EXPECT_EQ(Now() - t0, TBTMethod::kReceiveCallTimeouts * 2000);
+    EXPECT_EQ(RxStream.RxReadPos(), readBefore);
+    std::uint8_t b;
+    while (RxStream.Unread() > 0) link.ReceiveBuffer(&b, 1, 1);
+  }
+}
+
 TEST_F(Transport, AnEmptyPullShorterThanTheTimeoutDoesNotEndTheCall) {
   socket->Arrive({}, 100);
   socket->Arrive(Bytes("xy"), 200);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,28 @@ TEST(Loop, ExceptionInQueuedClosureIsShownAndLoopGoesOn) {
   rt.Loop().ProcessPending();
   EXPECT_TRUE(after);
   EXPECT_EQ(rt.Headless().Messages(), (std::vector<std::string>{"boom"}));
+}
+
+// The toasts run a pass from inside their queued closure; a burst of them must not nest one
+// level per toast.
+TEST(Loop, PassInsideAPassReturnsAndTheOuterPassRunsTheRest) {
+  TestRuntime rt;
+  constexpr int kClosures = 50;
+  int depth = 0;
+  int deepest = 0;
+  std::vector<int> order;
+  for (int i = 0; i < kClosures; ++i)
+    TThread::ForceQueue(nullptr, [&, i] {
+      deepest = std::max(deepest, ++depth);
+      order.push_back(i);
+      rt.Loop().ProcessPending();
+      --depth;
+    });
+  rt.Loop().ProcessPending();
+  EXPECT_EQ(deepest, 1);
+  std::vector<int> queued(kClosures);
+  std::iota(queued.begin(), queued.end(), 0);
+  EXPECT_EQ(order, queued);
 }
 
 TEST(Loop, SynchronizeFromWorkerRunsOnUiThreadAndRethrows) {

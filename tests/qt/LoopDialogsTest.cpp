@@ -115,17 +115,20 @@ TEST(QtDialogs, ModalBoxServesPlatformQueueAndMapsAnswers) {
   }
 }
 
+// A worker that shows a message box and waits for its answer.
+struct MessageWorker : plat::TThread {
+  std::atomic<bool> done{false};
+  void Execute() override {
+    plat::ShowMessage("from a worker");
+    done = true;
+  }
+};
+
 TEST(QtDialogs, ShowMessageFromWorkerGoesThroughUiThread) {
   plat::TestRuntime rt;
   rt.SetDialogs(std::make_unique<plat::qt::QtDialogs>());
   plat::qt::LoopBridge bridge(rt.Loop());
-  struct Worker : plat::TThread {
-    std::atomic<bool> done{false};
-    void Execute() override {
-      plat::ShowMessage("from a worker");
-      done = true;
-    }
-  } worker;
+  MessageWorker worker;
   QString text;
   bool served = false;
   AnswerFromPlatformQueue(rt.Loop(), QMessageBox::Ok, &text, &served);
@@ -133,6 +136,101 @@ TEST(QtDialogs, ShowMessageFromWorkerGoesThroughUiThread) {
   EXPECT_TRUE(qtest::SpinUntil([&] { return worker.done.load(); }));
   worker.WaitFor();
   EXPECT_EQ(text, "from a worker");
+}
+
+// Long enough for a box to open on a loaded machine; a box that is never answered is closed then.
+constexpr int kBoxGuardMs = 10000;
+
+// Waits, serving nothing, until the worker's request is in the platform queue.
+bool WaitForQueued(plat::Runtime& rt) {
+  return rt.GetClock().WaitFor(kBoxGuardMs, [&] { return rt.Loop().HasQueued(); });
+}
+
+// The worker's request and a closure queued behind it share one wake; the request opens a box, so
+// only the box's own loop can serve the closure.
+TEST(QtDialogs, ClosureQueuedBehindAWorkersBoxIsServedWhileTheBoxIsUp) {
+  plat::Runtime rt(plat::Clock::MakeReal(), std::make_unique<plat::qt::QtDialogs>());
+  plat::qt::LoopBridge bridge(rt.Loop());
+  MessageWorker worker;
+  worker.Start();
+  EXPECT_TRUE(WaitForQueued(rt));
+  QString text;
+  bool served = false;
+  AnswerFromPlatformQueue(rt.Loop(), QMessageBox::Ok, &text, &served);
+  EXPECT_TRUE(qtest::SpinUntil([&] { return worker.done.load(); }, kBoxGuardMs));
+  EXPECT_TRUE(served);
+  EXPECT_EQ(text, "from a worker");
+  worker.WaitFor();
+}
+
+// Ticks on the real clock. Under an open box it counts its ticks, has a closure posted from another
+// thread, and answers the box once both went on there.
+class BoxTicker : public EventLoop::Source {
+ public:
+  static constexpr std::int64_t kTickMs = 5;
+  static constexpr int kTicks = 3;
+
+  explicit BoxTicker(EventLoop& loop) : loop_(loop), due_(loop.GetClock().NowMs() + kTickMs) {}
+  ~BoxTicker() override {
+    if (poster_.joinable()) poster_.join();
+  }
+  int TicksUnderBox() const { return ticksUnderBox_; }
+  bool PostedRan() const { return postedRan_; }
+
+  std::int64_t NextDueMs() const override { return due_; }
+  void Fire(std::int64_t nowMs) override {
+    due_ = nowMs + kTickMs;
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (++ticksUnderBox_ == 1)
+      poster_ = std::thread([this] { loop_.Post([this] { postedRan_ = true; }); });
+    if (ticksUnderBox_ >= kTicks && postedRan_) box->button(QMessageBox::Ok)->click();
+  }
+
+ private:
+  EventLoop& loop_;
+  std::int64_t due_;
+  int ticksUnderBox_ = 0;
+  bool postedRan_ = false;  // UI thread
+  std::thread poster_;
+};
+
+// A timer whose handler shows a message box, due at once.
+struct BoxTimer : EventLoop::Source {
+  bool fired = false;
+  bool done = false;
+  std::int64_t NextDueMs() const override { return fired ? plat::Clock::kForever : 0; }
+  void Fire(std::int64_t) override {
+    fired = true;
+    plat::ShowMessage("from a timer");
+    done = true;
+  }
+};
+
+TEST(QtDialogs, OpenBoxKeepsTimersAndPostedClosuresServed) {
+  enum class Opener { Worker, Timer };
+  for (const Opener opener : {Opener::Worker, Opener::Timer}) {
+    SCOPED_TRACE(opener == Opener::Worker ? "box of a worker" : "box of a timer");
+    plat::Runtime rt(plat::Clock::MakeReal(), std::make_unique<plat::qt::QtDialogs>());
+    plat::qt::LoopBridge bridge(rt.Loop());
+    BoxTicker ticker(rt.Loop());
+    rt.Loop().AddSource(&ticker);
+    MessageWorker worker;
+    BoxTimer timer;
+    if (opener == Opener::Worker) {
+      worker.Start();
+      EXPECT_TRUE(WaitForQueued(rt));
+    } else {
+      rt.Loop().AddSource(&timer);
+    }
+    EXPECT_TRUE(qtest::SpinUntil(
+        [&] { return opener == Opener::Worker ? worker.done.load() : timer.done; }, kBoxGuardMs));
+    EXPECT_GE(ticker.TicksUnderBox(), BoxTicker::kTicks);
+    EXPECT_TRUE(ticker.PostedRan());
+    rt.Loop().RemoveSource(&timer);
+    rt.Loop().RemoveSource(&ticker);
+    worker.WaitFor();
+  }
 }
 
 class EnvGuard {

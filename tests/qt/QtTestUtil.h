@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for driving Qt's loop in tests.
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
@@ -17,7 +19,8 @@ inline std::string DemoFormPath() {
 }
 
 // Runs Qt's loop until done() holds; gives up after a generous guard so that a fault fails the
-// test instead of hanging it. Returns done().
+// test instead of hanging it. A modal box left open at the guard is closed (its nested loop would
+// hold the spin), again every guard period while more are open. Returns done().
 inline bool SpinUntil(const std::function<bool()>& done, int guardMs = 20000) {
   QEventLoop loop;
   QTimer poll;
@@ -25,7 +28,12 @@ inline bool SpinUntil(const std::function<bool()>& done, int guardMs = 20000) {
     if (done()) loop.quit();
   });
   poll.start(1);
-  QTimer::singleShot(guardMs, &loop, &QEventLoop::quit);
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+    loop.quit();
+    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+  });
+  guard.start(guardMs);
   if (!done()) loop.exec();
   return done();
 }

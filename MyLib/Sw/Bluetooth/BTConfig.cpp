@@ -154,13 +154,20 @@ int TBTMethod::ReceiveBuffer(void* buf, int count, int timeoutMs) {
   if (count <= 0) return 0;
   auto* out = static_cast<std::uint8_t*>(buf);
   if (RxStream.Unread() >= count) return RxStream.Take(out, count);
-  plat::TStopwatch watch = plat::TStopwatch::StartNew(TheClock());
-  // The time-out bounds one pull: bytes that keep coming keep the call going.
+  plat::TStopwatch pull = plat::TStopwatch::StartNew(TheClock());
+  const plat::TStopwatch call = plat::TStopwatch::StartNew(TheClock());
+  // The time-out bounds one pull: bytes that keep coming keep the call going, but only up to
+  // kReceiveCallTimeouts time-outs, so that a converter that drips cannot hold its caller.
+  const std::int64_t callLimitMs = std::int64_t{kReceiveCallTimeouts} * timeoutMs;
+  int pullMs = timeoutMs;
   while (RxStream.Unread() < count) {
-    const TBytes got = NeedSocket(Socket)->ReceiveData(timeoutMs);
+    const TBytes got = NeedSocket(Socket)->ReceiveData(pullMs);
     RxStream.Append(got.data(), got.size());
-    if (watch.ElapsedMilliseconds() >= timeoutMs) break;
-    watch.Start();
+    if (pull.ElapsedMilliseconds() >= timeoutMs) break;
+    const std::int64_t leftMs = callLimitMs - call.ElapsedMilliseconds();
+    if (leftMs <= 0) break;
+    pullMs = static_cast<int>(std::min<std::int64_t>(timeoutMs, leftMs));
+    pull.Start();
   }
   return RxStream.Take(out, count);
 }

@@ -130,8 +130,9 @@ class TBTMethod : public plat::TComponent {
   // Byte transport over Socket. Errors of the socket pass to the caller; without a socket they
   // raise the error of a closed one.
   void SendBuffer(const void* buf, int count);
-  // The next count bytes of the receive buffer, pulling from the socket while fewer are there
-  // and the last pull took less than timeoutMs. Consumes them only when all count came.
+  // The next count bytes of the receive buffer, pulling from the socket while fewer are there,
+  // the last pull took less than timeoutMs and the call has lasted less than
+  // kReceiveCallTimeouts times timeoutMs. Consumes them only when all count came.
   int ReceiveBuffer(void* buf, int count, int timeoutMs);
   // One pull past the receive buffer; returns how many bytes it brought (may exceed count).
   int ReceiveOnce(void* buf, int count, int timeoutMs);
@@ -174,6 +175,9 @@ class TBTMethod : public plat::TComponent {
   static constexpr std::uint8_t kCurrentFirmware = 0x11;
   // Least time between two starts of a connect task by the watchdog.
   static constexpr std::int64_t kRestartGapMs = 500;
+  // A ReceiveBuffer call ends once it has lasted this many of its time-outs, even while bytes
+  // keep coming; a converter answers in milliseconds, one that drips is given up as silent.
+  static constexpr int kReceiveCallTimeouts = 3;
 
  private:
   enum class PassEnd { NextPass, EndTask, Connected };
