@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <vector>
 
 #include "platform/Runtime.h"
 #include "platform/Thread.h"
+#include "platform/qt/FormView.h"
 
 namespace plat::qt {
 namespace {
@@ -37,7 +40,22 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
   return QMessageBox::NoIcon;
 }
 
+// Input that came while the UI thread was busy (a tap during a slow exchange) reaches its window
+// before the box blocks that window, which would drop it. A close waits until the box is up.
+void DeliverWaitingInput() {
+  std::vector<QPointer<FormView>> views;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* view = qobject_cast<FormView*>(w)) {
+      view->HoldCloses();
+      views.emplace_back(view);
+    }
+  QCoreApplication::processEvents();
+  for (const QPointer<FormView>& view : views)
+    if (view) view->ReleaseCloses();
+}
+
 int RunBox(const std::string& text, QMessageBox::Icon icon, int buttons) {
+  DeliverWaitingInput();
   QMessageBox box(icon, Title(), QString::fromStdString(text), QMessageBox::NoButton,
                   QApplication::activeWindow());
   QMessageBox::StandardButtons qb;
