@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "converter/Commands.h"
+#include "MyLib/Sw/Bluetooth/LinkWords.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -63,7 +63,7 @@ std::string UuidLine(const plat::bt::TBluetoothService& s) {
   return line + "'\n";
 }
 
-TBluetoothSocketPtr NeedSocket(const TGuarded<TBluetoothSocketPtr>& s) {
+TBluetoothSocketPtr NeedSocket(const plat::TGuarded<TBluetoothSocketPtr>& s) {
   TBluetoothSocketPtr sock = s.load();
   if (!sock) throw EBluetooth("Socket is not connected");
   return sock;

@@ -15,34 +15,9 @@
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
 #include "platform/Component.h"
+#include "platform/Guarded.h"
 #include "platform/Task.h"
 #include "platform/bluetooth/Bluetooth.h"
-
-// A value shared between threads that is too big for an atomic; load and store copy it under a
-// lock, so no reader ever sees it half written.
-template <class T>
-class TGuarded {
- public:
-  TGuarded() = default;
-  explicit TGuarded(T v) : v_(std::move(v)) {}
-  T load() const {
-    std::lock_guard lk(m_);
-    return v_;
-  }
-  void store(T v) {
-    std::lock_guard lk(m_);
-    v_ = std::move(v);
-  }
-  T exchange(T v) {
-    std::lock_guard lk(m_);
-    std::swap(v_, v);
-    return v;
-  }
-
- private:
-  mutable std::mutex m_;
-  T v_{};
-};
 
 // The process-wide receive buffer: every byte ReceiveBuffer pulls from a socket, in arrival
 // order, across all connections. Only ReceiveBuffer takes bytes out; nothing ever clears it.
@@ -77,11 +52,11 @@ class TBTMethod : public plat::TComponent {
 
   // The serial-port client socket. Other parts close it with `if (auto s = Socket.load())
   // s->Close();`, which also wakes a receive blocked on it.
-  TGuarded<plat::bt::TBluetoothSocketPtr> Socket;
+  plat::TGuarded<plat::bt::TBluetoothSocketPtr> Socket;
   // The adapter component, enabled at construction.
   plat::bt::TBluetooth* Bluetooth = nullptr;
   // Address of the device that connected last, tried first by each pass.
-  TGuarded<std::string> DeviceAddress{std::string("UNKNOWN_ADDRESS")};
+  plat::TGuarded<std::string> DeviceAddress{std::string("UNKNOWN_ADDRESS")};
   TOrlekBroadcaster* const Broadcaster;
   // Set by the data log when its link is lost; cleared after an identify resumed the log.
   std::atomic<bool> LogRestartPending{false};
