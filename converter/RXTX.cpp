@@ -62,17 +62,17 @@ void TRXTX::HandleException(const std::exception& e) {
   plat::ShowMessage(e.what());
 }
 
-void TRXTX::ReportError(const char* text, const std::int32_t counts[2]) {
-  if (!text) return;
-  if (text[0] == 'E') {
+void TRXTX::ReportError(const TWriterTextError& error, const std::int32_t counts[2]) {
+  if (dynamic_cast<const EConverterNoAnswer*>(&error)) {
     if (BTMethod) BTMethod->MarkDisconnected();
     plat::ShowMessage(
         "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth "
         "adapter.\n\nКонвертер не отвечает. Проверьте наличие питания, кабель COM порта, адаптер "
         "Bluetooth\n\n\n" +
         std::to_string(counts[0]) + " of/из " + std::to_string(counts[1]) + " Recieved/Получено");
+  } else if (dynamic_cast<const EVerificationFailed*>(&error)) {
+    plat::ShowMessage("Verification error.\n\nОшибка верификации.\n\n\n");
   }
-  if (text[0] == 'V') plat::ShowMessage("Verification error.\n\nОшибка верификации.\n\n\n");
 }
 
 void TRXTX::LockExchange() {

@@ -93,7 +93,7 @@ void TWriteTabToConverterThread::Execute() {
       plat::TThread::Synchronize(this, [&] {
         plat::ShowMessage(e.what());
         const std::int32_t counts[2] = {LastReadCount, kCount};
-        Link->ReportError(e.what(), counts);
+        Link->ReportError(e, counts);
         if (OnDone) OnDone("");
       });
     } catch (const plat::ELoopStopped&) {
@@ -142,7 +142,7 @@ std::uint8_t TWriteTabToConverterThread::ReadBackByte() {
     ReleaseLink();
     const std::string text = std::to_string(LastReadCount);
     plat::TThread::Synchronize(this, [&] { plat::ShowMessage(text); });
-    throw TWriterTextError(kErrorConnect);
+    throw EConverterNoAnswer();
   }
   return b;
 }
@@ -165,7 +165,7 @@ void TWriteTabToConverterThread::Verify() {
                                " buf=" + std::to_string(Readback[i]);
       ReleaseLink();
       plat::TThread::Synchronize(this, [&] { plat::ShowMessage(text); });
-      throw TWriterTextError(kVerificationError);
+      throw EVerificationFailed();
     }
     Report(Percent("Верификация/Verifying ", static_cast<std::int32_t>(i) + 1, kCount));
   }

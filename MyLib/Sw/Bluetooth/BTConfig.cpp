@@ -63,6 +63,23 @@ std::string UuidLine(const plat::bt::TBluetoothService& s) {
   return line + "'\n";
 }
 
+// Runs one step of the search; true when it ran through. A failure of the platform goes to
+// `failed`; a cancel and the end of the UI loop pass on, since they end the whole search.
+template <class Step, class Failed>
+bool RunStep(Step&& step, Failed&& failed) {
+  try {
+    step();
+    return true;
+  } catch (const plat::EOperationCancelled&) {
+    throw;
+  } catch (const plat::ELoopStopped&) {
+    throw;
+  } catch (const plat::Exception& e) {
+    failed(e);
+    return false;
+  }
+}
+
 TBluetoothSocketPtr NeedSocket(const plat::TGuarded<TBluetoothSocketPtr>& s) {
   TBluetoothSocketPtr sock = s.load();
   if (!sock) throw EBluetooth("Socket is not connected");
@@ -461,22 +478,19 @@ TBTMethod::PassEnd TBTMethod::FinishPass(int index, const char* successLine) {
 }
 
 plat::bt::TBluetoothDeviceList* TBTMethod::GetPairedDevices() {
-  try {
-    if (!Bluetooth->StateConnected()) return nullptr;
-    Bluetooth->DiscoverDevices(2000);
-    Bluetooth->SocketTimeout = 2000;
-    plat::bt::TBluetoothDeviceList* list = Bluetooth->PairedDevices();
-    if (!list) return nullptr;
-    PairedDevices = list;
-    return list;
-  } catch (const plat::EOperationCancelled&) {
-    throw;
-  } catch (const plat::ELoopStopped&) {
-    throw;
-  } catch (const plat::Exception& e) {
-    if (!closing_) plat::ShowMessage(e.Message());
-    return nullptr;
-  }
+  plat::bt::TBluetoothDeviceList* list = nullptr;
+  RunStep(
+      [&] {
+        if (!Bluetooth->StateConnected()) return;
+        Bluetooth->DiscoverDevices(2000);
+        Bluetooth->SocketTimeout = 2000;
+        list = Bluetooth->PairedDevices();
+      },
+      [this](const plat::Exception& e) {
+        if (!closing_) plat::ShowMessage(e.Message());
+      });
+  if (list) PairedDevices = list;
+  return list;
 }
 
 TBluetoothDevicePtr TBTMethod::DeviceAt(int index) const {
@@ -497,18 +511,13 @@ plat::bt::TBluetoothSocketPtr TBTMethod::CreateDeviceSocket(plat::bt::TBluetooth
 bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(int index) {
   Services.reset();
   plat::bt::TBluetoothServiceList list;
-  try {
-    list = DeviceAt(index)->GetServices();
-  } catch (const plat::EOperationCancelled&) {
-    throw;
-  } catch (const plat::ELoopStopped&) {
-    throw;
-  } catch (const plat::Exception& e) {
-    LogText += kGetServicesError + e.Message() + kPowerHint;
-    Report(&TBTMethod::PostLogText);
-    Pause(5000);
-    return false;
-  }
+  const bool listed = RunStep([&] { list = DeviceAt(index)->GetServices(); },
+                              [this](const plat::Exception& e) {
+                                LogText += kGetServicesError + e.Message() + kPowerHint;
+                                Report(&TBTMethod::PostLogText);
+                                Pause(5000);
+                              });
+  if (!listed) return false;
   Services = std::move(list);
   if (Services->empty()) return false;
   LogText += "\n" + DeviceAt(index)->DeviceName();
@@ -517,27 +526,29 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(int index) {
     LogText += "\n" + UuidLine(service);
     Report(&TBTMethod::PostLogText);
     if (Hex(service.UUID.D1, 8) != "00001101") continue;
-    bool accepted = false;
-    try {
-      TBluetoothDevicePtr dev = DeviceAt(index);
-      TBluetoothSocketPtr socket = CreateDeviceSocket(dev.get(), service.UUID, false);
-      if (!socket) throw EBluetooth("Bluetooth is not enabled");
-      socket->Connect();
-      accepted = Identify();
-    } catch (const plat::EOperationCancelled&) {
-      CloseSocketIfAny();
-      throw;
-    } catch (const plat::ELoopStopped&) {
-      CloseSocketIfAny();
-      throw;
-    } catch (const plat::Exception& e) {
-      LogText += kConnectError + e.Message() + kPowerHint;
-      Report(&TBTMethod::PostLogText);
-      Pause(5000);
-      break;
-    }
-    if (accepted) return true;
-    CloseSocketIfAny();
+    // The socket of this try is closed however the try ends, unless a converter was accepted.
+    struct TCloseUnlessAccepted {
+      TBTMethod& link;
+      bool accepted = false;
+      ~TCloseUnlessAccepted() {
+        if (!accepted) link.CloseSocketIfAny();
+      }
+    } attempt{*this};
+    const bool ran = RunStep(
+        [&] {
+          TBluetoothDevicePtr dev = DeviceAt(index);
+          TBluetoothSocketPtr socket = CreateDeviceSocket(dev.get(), service.UUID, false);
+          if (!socket) throw EBluetooth("Bluetooth is not enabled");
+          socket->Connect();
+          attempt.accepted = Identify();
+        },
+        [this](const plat::Exception& e) {
+          LogText += kConnectError + e.Message() + kPowerHint;
+          Report(&TBTMethod::PostLogText);
+          Pause(5000);
+        });
+    if (!ran) break;
+    if (attempt.accepted) return true;
   }
   CloseSocketIfAny();
   return false;
