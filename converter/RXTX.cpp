@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Runtime.h"
+#include "platform/bluetooth/Bluetooth.h"
 
 TRXTX::TRXTX(plat::TComponent* owner, TBTMethod* link, TOrlekBroadcaster* broadcaster)
     : plat::TComponent(owner) {
@@ -26,8 +27,24 @@ TBTMethod& TRXTX::Method() {
   return *BTMethod;
 }
 
+template <class Transfer>
+auto TRXTX::Exchange(Transfer&& transfer) {
+  TBTMethod& m = Method();
+  try {
+    return transfer(m);
+  } catch (const plat::bt::ELinkLost&) {
+    LinkBroken();
+    throw;
+  }
+}
+
+void TRXTX::LinkBroken() {
+  SetConnected(false);
+  if (BTMethod) BTMethod->LinkBroken();
+}
+
 std::int32_t TRXTX::Write(const void* buf, std::int32_t count) {
-  Method().SendBuffer(buf, count);
+  Exchange([&](TBTMethod& m) { m.SendBuffer(buf, count); });
   return count;
 }
 
@@ -40,22 +57,23 @@ std::int32_t TRXTX::Write(std::span<const std::uint8_t> bytes) {
 }
 
 std::int32_t TRXTX::Read(void* buf, std::int32_t count) {
-  return Method().ReceiveBuffer(buf, count, cmd::kReadTimeoutMs);
+  return Exchange([&](TBTMethod& m) { return m.ReceiveBuffer(buf, count, cmd::kReadTimeoutMs); });
 }
 
 std::int32_t TRXTX::ReadOnce(void* buf, std::int32_t count) {
-  return Method().ReceiveOnce(buf, count, cmd::kReadOnceTimeoutMs);
+  return Exchange([&](TBTMethod& m) { return m.ReceiveOnce(buf, count, cmd::kReadOnceTimeoutMs); });
 }
 
 void TRXTX::Purge() {
-  TBTMethod& m = Method();
-  const std::int64_t start = plat::NowMs();
-  std::int32_t dropped = 0;
-  std::uint8_t b = 0;
-  while (m.ReceiveBuffer(&b, 1, cmd::kPurgeTimeoutMs) == 1) {
-    if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs)
-      throw plat::Exception(std::string(kKeepsSendingText));
-  }
+  Exchange([](TBTMethod& m) {
+    const std::int64_t start = plat::NowMs();
+    std::int32_t dropped = 0;
+    std::uint8_t b = 0;
+    while (m.ReceiveBuffer(&b, 1, cmd::kPurgeTimeoutMs) == 1) {
+      if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs)
+        throw plat::Exception(std::string(kKeepsSendingText));
+    }
+  });
 }
 
 void TRXTX::HandleException(const std::exception& e) {

@@ -56,7 +56,10 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   // Empty: the channel is the broadcaster's second receiver, and no message concerns it.
   void Dispatch(TOrlekMessage& message) override;
 
-  // Sends count bytes; returns count. Socket errors are thrown.
+  // The transfers below throw the socket's errors. One that finds the link broken marks the
+  // channel and the link lost before it throws (see LinkBroken).
+
+  // Sends count bytes; returns count.
   std::int32_t Write(const void* buf, std::int32_t count);
   std::int32_t Write(std::string_view word);
   std::int32_t Write(std::span<const std::uint8_t> bytes);
@@ -115,6 +118,12 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
 
  private:
   TBTMethod& Method();
+  // Runs one transfer on the link object; a broken link found there goes to LinkBroken.
+  template <class Transfer>
+  auto Exchange(Transfer&& transfer);
+  // The one place where an exchange's broken link is marked: the command gate closes, and the
+  // link object marks itself lost and has the loss steps run once.
+  void LinkBroken();
 
   TOrlekBroadcaster* Broadcaster = nullptr;
   TBTMethod* BTMethod = nullptr;

@@ -46,8 +46,9 @@ void TWriteTabToConverterThread::Execute() {
   // either is touched after that.
   struct TEnd {
     TWriteTabToConverterThread& t;
+    bool claimed = true;
     ~TEnd() {
-      t.Link->Unclaim();
+      if (claimed) t.Link->Unclaim();
       ::Table* table = t.Table;
       table->WriterEnded();
       if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
@@ -61,6 +62,10 @@ void TWriteTabToConverterThread::Execute() {
     std::optional<TExchangeLock> lock;
     lock.emplace(*Link, TExchangeLock::TMode::Wait);
     lock_ = &*lock;
+    // The lock keeps the link now. Without the claim, the link is free while a failure box waits,
+    // for the read that follows a new identify after a lost link.
+    Link->Unclaim();
+    end.claimed = false;
 
     Link->Purge();
     EepromSteps = cmd::kEepromSteps;

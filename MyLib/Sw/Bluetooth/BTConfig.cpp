@@ -320,8 +320,34 @@ void TBTMethod::SendWord(std::string_view word) {
 }
 
 void TBTMethod::SetConnected(bool on) {
+  if (on) lossTold_ = false;
   connected_ = on;
   if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
+}
+
+bool TBTMethod::MarkLost() {
+  const bool first = !lossTold_.exchange(true);
+  SetConnected(false);
+  return first;
+}
+
+void TBTMethod::LinkBroken() {
+  if (!MarkLost()) return;
+  // Before the report: the identify of the search it starts resumes the log only when marked.
+  if (LogRunning) LogRestartPending = true;
+  if (!plat::Runtime::TryCurrent()) return;
+  std::weak_ptr<bool> alive = alive_;
+  try {
+    // Posted, also from the UI thread: the exchange that found the loss ends first. Runs on the
+    // UI thread.
+    plat::TThread::ForceQueue(nullptr, [this, alive] {
+      if (!alive.lock() || closing_ || !Broadcaster) return;
+      TLinkLostMessage lost(0);
+      Broadcaster->Broadcast(&lost);
+    });
+  } catch (const plat::ELoopStopped&) {
+    // The program is closing: nobody is left to search.
+  }
 }
 
 void TBTMethod::AdoptSocket(TBluetoothSocketPtr socket) {
@@ -331,7 +357,7 @@ void TBTMethod::AdoptSocket(TBluetoothSocketPtr socket) {
 
 void TBTMethod::DropLink() {
   CloseSocketIfAny();
-  SetConnected(false);
+  MarkLost();
 }
 
 std::vector<std::uint8_t> TBTMethod::ReplyBytes() const {

@@ -73,11 +73,18 @@ class TBTMethod : public plat::TComponent {
   // identified one).
   void AdoptSocket(plat::bt::TBluetoothSocketPtr socket);
   // Closes the socket and wakes whoever waits on it (a worker that holds it gets an error), and
-  // lets the link go.
+  // lets the link go; a link dropped here is not lost again.
   void DropLink();
   // The converter stopped answering: the link no longer counts as standing; the socket stays
   // until the next search or DropLink.
   void MarkDisconnected() { SetConnected(false); }
+  // The link is lost: it no longer counts as standing. True for the first caller since the link
+  // was last connected, which runs the loss steps; false once they have run. Any thread.
+  bool MarkLost();
+  // An exchange found the link broken (the device closed it, the socket failed). Once per link
+  // (MarkLost): a running log is marked for its restart, and message 11 goes to the UI thread,
+  // whose handler drops the socket and searches again. Any thread; returns at once.
+  void LinkBroken();
   // The last identify reply as it came (ReceivedReplyLen bytes of ReplyBuf).
   std::vector<std::uint8_t> ReplyBytes() const;
   // The reply had the expected length and names the current firmware.
@@ -181,6 +188,10 @@ class TBTMethod : public plat::TComponent {
   void SetConnected(bool on);
 
   std::atomic<bool> connected_{false};
+  // The loss of the current link has been told; cleared when a link is connected.
+  std::atomic<bool> lossTold_{true};
+  // Expires with the object: a posted loss report checks it before it touches anything.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::atomic<bool> closing_{false};
   std::atomic<bool> searchAlive_{false};
   // A start came while the connect task had ended and the watchdog had not yet decided.
