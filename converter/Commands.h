@@ -1,7 +1,7 @@
 #pragma once
 // The converter's command words, its waits and the byte images of the settings block. The
-// program's only list of them: the link's identify uses it too (the emulator keeps its own, as the
-// independent check).
+// program's only list of them, with the words of the link's own handshake taken from the link
+// (the emulator keeps its own list, as the independent check).
 //
 // Commands are ASCII words without terminator, followed directly by raw payload bytes. The
 // settings block travels high byte first in both directions.
@@ -12,12 +12,10 @@
 #include <span>
 #include <string_view>
 
+#include "MyLib/Sw/Bluetooth/LinkWords.h"
+
 namespace cmd {
 
-// Stop word: drain before the identify, end of the live log stream.
-inline constexpr std::string_view kStop = "fius";
-inline constexpr std::string_view kIdentify = "fiusfiuv";
-inline constexpr std::string_view kLogStart = "fiusfiul";
 inline constexpr std::string_view kReadSettings = "fiusfiur";
 inline constexpr std::string_view kWriteSettings = "fiusfiuw";
 inline constexpr std::string_view kCalibrateClosed = "fiusfiug";
@@ -34,11 +32,6 @@ inline constexpr std::string_view kLiveCorrection = "fiuc";
 inline constexpr std::string_view kLiveCorrectionEnd = "fiug";
 inline constexpr std::array<std::uint8_t, 2> kLiveCorrectionEndPayload = {0x00, 0xFF};
 inline constexpr std::string_view kFirmwareMode = "fiud";
-
-// The identify (the link's connect code): each one-byte pull of its drain, and the pull of the
-// reply.
-inline constexpr std::int32_t kIdentifyDrainPullMs = 500;
-inline constexpr std::int32_t kIdentifyReplyMs = 1000;
 
 // Time-out of one socket pull of a counted read.
 inline constexpr std::int32_t kReadTimeoutMs = 2000;

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/Runtime.h"
+#include "platform/bluetooth/Bluetooth.h"
 
 TRXTX::TRXTX(plat::TComponent* owner, TBTMethod* link, TOrlekBroadcaster* broadcaster)
     : plat::TComponent(owner) {
@@ -26,8 +27,24 @@ TBTMethod& TRXTX::Method() {
   return *BTMethod;
 }
 
+template <class Transfer>
+auto TRXTX::Exchange(Transfer&& transfer) {
+  TBTMethod& m = Method();
+  try {
+    return transfer(m);
+  } catch (const plat::bt::ELinkLost&) {
+    LinkBroken();
+    throw;
+  }
+}
+
+void TRXTX::LinkBroken() {
+  SetConnected(false);
+  if (BTMethod) BTMethod->LinkBroken();
+}
+
 std::int32_t TRXTX::Write(const void* buf, std::int32_t count) {
-  Method().SendBuffer(buf, count);
+  Exchange([&](TBTMethod& m) { m.SendBuffer(buf, count); });
   return count;
 }
 
@@ -40,39 +57,40 @@ std::int32_t TRXTX::Write(std::span<const std::uint8_t> bytes) {
 }
 
 std::int32_t TRXTX::Read(void* buf, std::int32_t count) {
-  return Method().ReceiveBuffer(buf, count, cmd::kReadTimeoutMs);
+  return Exchange([&](TBTMethod& m) { return m.ReceiveBuffer(buf, count, cmd::kReadTimeoutMs); });
 }
 
 std::int32_t TRXTX::ReadOnce(void* buf, std::int32_t count) {
-  return Method().ReceiveOnce(buf, count, cmd::kReadOnceTimeoutMs);
+  return Exchange([&](TBTMethod& m) { return m.ReceiveOnce(buf, count, cmd::kReadOnceTimeoutMs); });
 }
 
 void TRXTX::Purge() {
-  TBTMethod& m = Method();
-  const std::int64_t start = plat::NowMs();
-  std::int32_t dropped = 0;
-  std::uint8_t b = 0;
-  while (m.ReceiveBuffer(&b, 1, cmd::kPurgeTimeoutMs) == 1) {
-    if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs)
-      throw plat::Exception(std::string(kKeepsSendingText));
-  }
+  Exchange([](TBTMethod& m) {
+    const std::int64_t start = plat::NowMs();
+    std::int32_t dropped = 0;
+    std::uint8_t b = 0;
+    while (m.ReceiveBuffer(&b, 1, cmd::kPurgeTimeoutMs) == 1) {
+      if (++dropped >= cmd::kPurgeMaxBytes || plat::NowMs() - start >= cmd::kPurgeMaxMs)
+        throw plat::Exception(std::string(kKeepsSendingText));
+    }
+  });
 }
 
 void TRXTX::HandleException(const std::exception& e) {
   plat::ShowMessage(e.what());
 }
 
-void TRXTX::ReportError(const char* text, const std::int32_t counts[2]) {
-  if (!text) return;
-  if (text[0] == 'E') {
+void TRXTX::ReportError(const TWriterTextError& error, const std::int32_t counts[2]) {
+  if (dynamic_cast<const EConverterNoAnswer*>(&error)) {
     if (BTMethod) BTMethod->MarkDisconnected();
     plat::ShowMessage(
         "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth "
         "adapter.\n\nКонвертер не отвечает. Проверьте наличие питания, кабель COM порта, адаптер "
         "Bluetooth\n\n\n" +
         std::to_string(counts[0]) + " of/из " + std::to_string(counts[1]) + " Recieved/Получено");
+  } else if (dynamic_cast<const EVerificationFailed*>(&error)) {
+    plat::ShowMessage("Verification error.\n\nОшибка верификации.\n\n\n");
   }
-  if (text[0] == 'V') plat::ShowMessage("Verification error.\n\nОшибка верификации.\n\n\n");
 }
 
 void TRXTX::LockExchange() {

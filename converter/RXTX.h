@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +18,22 @@
 #include "platform/Component.h"
 
 class TExchangeLock;
+
+// The settings writer's own failures, told apart by their type; the texts are what the user sees.
+class TWriterTextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// The converter stopped answering the read-back.
+class EConverterNoAnswer : public TWriterTextError {
+ public:
+  EConverterNoAnswer() : TWriterTextError("ErrorConnect=") {}
+};
+// The block read back differs from the one written.
+class EVerificationFailed : public TWriterTextError {
+ public:
+  EVerificationFailed() : TWriterTextError("VerificationError") {}
+};
 
 class TRXTX : public plat::TComponent, public TOrlekReceiver {
  public:
@@ -34,11 +51,15 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
       "The converter keeps sending.\nPlease try again.\n\n"
       "Конвертер не прекращает передачу.\nПожалуйста попробуйте еще раз";
 
+  // Empty: the constructor's set-up hook, with nothing to set up beyond the fields.
   void Init() {}
-  // Ignores every message.
+  // Empty: the channel is the broadcaster's second receiver, and no message concerns it.
   void Dispatch(TOrlekMessage& message) override;
 
-  // Sends count bytes; returns count. Socket errors are thrown.
+  // The transfers below throw the socket's errors. One that finds the link broken marks the
+  // channel and the link lost before it throws (see LinkBroken).
+
+  // Sends count bytes; returns count.
   std::int32_t Write(const void* buf, std::int32_t count);
   std::int32_t Write(std::string_view word);
   std::int32_t Write(std::span<const std::uint8_t> bytes);
@@ -52,10 +73,10 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
 
   // Shows a failure of the run-time library the way the application shows its exceptions.
   void HandleException(const std::exception& e);
-  // Reports an error text of the settings writer: "E..." (no answer) clears the link object's
-  // connected flag and shows the no-response box with the counts; "V..." shows the verification
-  // box; anything else does nothing.
-  void ReportError(const char* text, const std::int32_t counts[2]);
+  // Reports a failure of the settings writer: no answer clears the link object's connected flag
+  // and shows the no-response box with the counts; a failed verification shows its box; any
+  // other does nothing.
+  void ReportError(const TWriterTextError& error, const std::int32_t counts[2]);
 
   // One exchange at a time. The holder is a thread; the lock is not recursive.
   // Waits on the program's clock until the lock is free, then takes it.
@@ -97,6 +118,12 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
 
  private:
   TBTMethod& Method();
+  // Runs one transfer on the link object; a broken link found there goes to LinkBroken.
+  template <class Transfer>
+  auto Exchange(Transfer&& transfer);
+  // The one place where an exchange's broken link is marked: the command gate closes, and the
+  // link object marks itself lost and has the loss steps run once.
+  void LinkBroken();
 
   TOrlekBroadcaster* Broadcaster = nullptr;
   TBTMethod* BTMethod = nullptr;

@@ -140,7 +140,7 @@ void Table::SendLive() {
   } catch (const TWriterTextError& e) {
     lock.Unlock();
     const std::int32_t counts[2] = {0, static_cast<std::int32_t>(GetTabSize())};
-    Link->ReportError(e.what(), counts);
+    Link->ReportError(e, counts);
   } catch (const std::exception& e) {
     lock.Unlock();
     Link->HandleException(e);

@@ -45,8 +45,9 @@ void TWriteTabToConverterThread::Execute() {
   // either is touched after that.
   struct TEnd {
     TWriteTabToConverterThread& t;
+    bool claimed = true;
     ~TEnd() {
-      t.Link->Unclaim();
+      if (claimed) t.Link->Unclaim();
       ::Table* table = t.Table;
       table->WriterEnded();
       if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
@@ -60,6 +61,10 @@ void TWriteTabToConverterThread::Execute() {
     std::optional<TExchangeLock> lock;
     lock.emplace(*Link, TExchangeLock::TMode::Wait);
     lock_ = &*lock;
+    // The lock keeps the link now. Without the claim, the link is free while a failure box waits,
+    // for the read that follows a new identify after a lost link.
+    Link->Unclaim();
+    end.claimed = false;
 
     Link->Purge();
     EepromSteps = cmd::kEepromSteps;
@@ -92,7 +97,7 @@ void TWriteTabToConverterThread::Execute() {
       plat::TThread::Synchronize(this, [&] {
         plat::ShowMessage(e.what());
         const std::int32_t counts[2] = {LastReadCount, kCount};
-        Link->ReportError(e.what(), counts);
+        Link->ReportError(e, counts);
         if (OnDone) OnDone("");
       });
     } catch (const plat::ELoopStopped&) {
@@ -142,7 +147,7 @@ std::uint8_t TWriteTabToConverterThread::ReadBackByte() {
     ReleaseLink();
     const std::string text = std::to_string(LastReadCount);
     plat::TThread::Synchronize(this, [&] { plat::ShowMessage(text); });
-    throw TWriterTextError(kErrorConnect);
+    throw EConverterNoAnswer();
   }
   return b;
 }
@@ -164,7 +169,7 @@ void TWriteTabToConverterThread::Verify() {
                                " buf=" + std::to_string(Readback[i]);
       ReleaseLink();
       plat::TThread::Synchronize(this, [&] { plat::ShowMessage(text); });
-      throw TWriterTextError(kVerificationError);
+      throw EVerificationFailed();
     }
     Report(Percent("Верификация/Verifying ", static_cast<std::int32_t>(i) + 1, kCount));
   }

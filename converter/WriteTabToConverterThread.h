@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "converter/Commands.h"
@@ -14,18 +13,8 @@
 class TRXTX;
 class TExchangeLock;
 
-// The writer's own failure texts ("ErrorConnect=", "VerificationError"), kept apart from the
-// failures of the run-time library.
-class TWriterTextError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 class TWriteTabToConverterThread : public plat::TThread {
  public:
-  static constexpr const char* kErrorConnect = "ErrorConnect=";
-  static constexpr const char* kVerificationError = "VerificationError";
-
   // Frees itself when Execute ends; the creator starts it and forgets it.
   TWriteTabToConverterThread(TRXTX* link, ::Table::TTextCallback onDone,
                              ::Table::TTextCallback onStatus, ::Table* table);

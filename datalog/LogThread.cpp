@@ -84,9 +84,10 @@ bool TLogThread::ReadFrame() {
 
 bool TLogThread::LinkLost(std::int32_t readCount) {
   linkLostRecord_.ReadCount = readCount;
-  bt_->MarkDisconnected();
   bt_->LogRestartPending = true;
-  PostRecord(linkLostRecord_);
+  // A broken link has been reported already, by the byte channel of whichever exchange found
+  // it; a silent one is reported here.
+  if (bt_->MarkLost()) PostRecord(linkLostRecord_);
   for (int i = 0; i < logframe::kGapSamples; ++i) Append(logframe::GapSample());
   plat::Clock& clock = plat::Runtime::Current().GetClock();
   auto waiting = [this] {

@@ -307,6 +307,10 @@ bool Converter::SilentLocked(const std::string& word) const {
 
 void Converter::StartWordLocked(const std::string& word, std::int64_t now) {
   commands_.push_back(Command{word, {}, now});
+  if (word == faults_.dropAtWord) {
+    DropLocked();
+    return;
+  }
   const bool silent = SilentLocked(word);
   if (word == "fiub") {
     mode_ = Mode::Fiub;

@@ -83,6 +83,8 @@ struct Faults {
   std::int16_t readbackValue = 0;
   // The link drops when payload byte dropAtWriteByte (0..33) of a block write arrives.
   int dropAtWriteByte = -1;
+  // The link drops when this word arrives (recorded, not answered); empty for never.
+  std::string dropAtWord;
 
   // Live stream, by frame index (frames counted from the converter's creation, across streams).
   // Frames corruptFrom .. corruptFrom + corruptCount - 1 go out with a wrong check byte;

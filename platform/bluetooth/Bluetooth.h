@@ -40,6 +40,13 @@ class EBluetooth : public plat::Exception {
   using plat::Exception::Exception;
 };
 
+// The link broke under a send or a receive: the device closed it or the socket failed. A socket
+// the program closed itself raises a plain EBluetooth instead.
+class ELinkLost : public EBluetooth {
+ public:
+  using EBluetooth::EBluetooth;
+};
+
 struct TGUID {
   std::uint32_t D1 = 0;
   std::uint16_t D2 = 0, D3 = 0;
@@ -62,10 +69,11 @@ class TBluetoothSocket {
   // Throws EBluetooth when the device cannot be reached or the socket was closed.
   virtual void Connect() = 0;
   virtual bool Connected() const = 0;
-  // Sends the whole array or throws.
+  // Sends the whole array or throws (ELinkLost when the link broke).
   virtual void SendData(const TBytes& data) = 0;
-  // The bytes that arrive within timeoutMs (empty when none). Throws when not connected, when
-  // the link broke or the peer closed it: never an empty array at once on a dead socket.
+  // The bytes that arrive within timeoutMs (empty when none). Throws when not connected, and
+  // ELinkLost when the link broke or the peer closed it: never an empty array at once on a dead
+  // socket.
   virtual TBytes ReceiveData(int timeoutMs) = 0;
   // Idempotent; never throws.
   virtual void Close() = 0;

@@ -100,7 +100,7 @@ int FdSocket::CheckedFd() {
   std::lock_guard lk(m_);
   if (closed_) throw EBluetooth("Socket is closed");
   if (fd_ < 0) throw EBluetooth("Socket is not connected");
-  if (broken_) throw EBluetooth("The connection to " + where_ + " was lost");
+  if (broken_) throw ELinkLost("The connection to " + where_ + " was lost");
   return fd_;
 }
 
@@ -110,7 +110,7 @@ void FdSocket::Broken(const std::string& why) {
     if (closed_) throw EBluetooth("Socket is closed");
     broken_ = true;
   }
-  throw EBluetooth("The connection to " + where_ + " was lost: " + why);
+  throw ELinkLost("The connection to " + where_ + " was lost: " + why);
 }
 
 void FdSocket::SendData(const TBytes& data) {

@@ -62,7 +62,7 @@ class InProcessSocket : public TBluetoothSocket {
       broken = broken_ = peer_->Dropped();
     }
     wake_->Wake();
-    if (broken) throw EBluetooth("The connection to " + where_ + " was lost");
+    if (broken) throw ELinkLost("The connection to " + where_ + " was lost");
   }
 
   TBytes ReceiveData(int timeoutMs) override {
@@ -113,7 +113,7 @@ class InProcessSocket : public TBluetoothSocket {
   void CheckLocked() {
     if (wake_->closed) throw EBluetooth("Socket is closed");
     if (!peer_) throw EBluetooth("Socket is not connected");
-    if (broken_) throw EBluetooth("The connection to " + where_ + " was lost");
+    if (broken_) throw ELinkLost("The connection to " + where_ + " was lost");
   }
 
   TStreamPeerFactory factory_;

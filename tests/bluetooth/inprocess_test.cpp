@@ -11,6 +11,7 @@
 #include "platform/Thread.h"
 #include "platform/bluetooth/Bluetooth.h"
 #include "tests/support/LambdaThread.h"
+#include "tests/support/SocketErrors.h"
 
 using namespace plat::bt;
 
@@ -21,6 +22,7 @@ TBytes B(const std::string& s) {
 }
 
 using testsupport::LambdaThread;
+using testsupport::Raised;
 
 // A device that sends given bytes at given clock times.
 class ScriptPeer : public IStreamPeer {
@@ -205,6 +207,19 @@ TEST_F(Emulated, DeadSocketsRaiseInsteadOfReturningNothing) {
     }
     EXPECT_THROW(s->SendData({0xE3}), EBluetooth);
   }
+}
+
+// A link the device dropped raises the loss; a socket the program closed itself raises another
+// error, so that nobody takes the program's own close for a lost link.
+TEST_F(Emulated, DroppedLinkRaisesTheLossAndAClosedSocketDoesNot) {
+  auto closed = Open();
+  closed->Close();
+  EXPECT_EQ(Raised([&] { closed->SendData({1}); }), "other");
+  EXPECT_EQ(Raised([&] { closed->ReceiveData(100); }), "other");
+  auto dropped = Open();
+  conv->DropLink();
+  EXPECT_EQ(Raised([&] { dropped->ReceiveData(100); }), "loss");
+  EXPECT_EQ(Raised([&] { dropped->SendData({1}); }), "loss");
 }
 
 TEST_F(Emulated, ANewSocketEndsTheOldLinkAndFindsTheSameSettings) {

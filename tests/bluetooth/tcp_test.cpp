@@ -14,8 +14,10 @@
 #include "emulator/TcpServer.h"
 #include "platform/bluetooth/Bluetooth.h"
 #include "platform/bluetooth/FdSocket.h"
+#include "tests/support/SocketErrors.h"
 
 using namespace plat::bt;
+using testsupport::Raised;
 
 namespace {
 
@@ -125,6 +127,19 @@ TEST_F(Tcp, PeerClosingRaisesInTheReceiverAndAfterwards) {
   }
   EXPECT_THROW(s->ReceiveData(10), EBluetooth);
   EXPECT_THROW(s->SendData({1}), EBluetooth);
+}
+
+// The device closing the link raises the loss; the program's own close raises another error.
+TEST_F(Tcp, PeerClosingIsALossAndOwnCloseIsNot) {
+  auto s = Open();
+  s->SendData(B("fiusfiuv"));
+  EXPECT_EQ(ReceiveN(*s, 3).size(), 3u);
+  conv->DropLink();
+  EXPECT_EQ(Raised([&] { s->ReceiveData(5000); }), "loss");
+  EXPECT_EQ(Raised([&] { s->SendData({1}); }), "loss");
+  s->Close();
+  EXPECT_EQ(Raised([&] { s->SendData({1}); }), "other");
+  EXPECT_EQ(Raised([&] { s->ReceiveData(10); }), "other");
 }
 
 TEST_F(Tcp, ANewClientTakesOverAndNothingListeningIsAnError) {

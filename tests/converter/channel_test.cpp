@@ -65,16 +65,18 @@ TEST_F(Channel, PurgeFailsAtItsBoundOnAConverterThatKeepsSending) {
   }
 }
 
-TEST_F(Channel, ReportErrorByFirstLetter) {
+TEST_F(Channel, ReportErrorByType) {
   const std::int32_t counts[2] = {5, 17};
-  link->ReportError("ErrorConnect=", counts);
+  link->ReportError(EConverterNoAnswer(), counts);
   EXPECT_FALSE(bt->IsConnected());
   EXPECT_TRUE(link->IsConnected());
   bt->AdoptSocket(bt->Socket.load());
-  link->ReportError("VerificationError", counts);
-  link->ReportError("Something else", counts);
-  link->ReportError("", counts);
-  link->ReportError(nullptr, counts);
+  link->ReportError(EVerificationFailed(), counts);
+  link->ReportError(TWriterTextError("Something else"), counts);
+  link->ReportError(TWriterTextError(""), counts);
+  // The text alone tells nothing: only the type does.
+  link->ReportError(TWriterTextError("ErrorConnect="), counts);
+  link->ReportError(TWriterTextError("VerificationError"), counts);
   EXPECT_TRUE(bt->IsConnected());
   EXPECT_EQ(Messages(),
             (std::vector<std::string>{

@@ -197,6 +197,26 @@ TEST_F(LogOnLink, LinkThatDropsIsRestoredLikeASilentOne) {
   EXPECT_EQ(recorder->Count(msgStreamStopped), 0);
 }
 
+// The link breaks under a live send while the log streams: both find it broken, it is reported
+// once, and the log marks its gap and waits for the restart as for a silent link.
+TEST_F(LogOnLink, LinkBrokenUnderAnotherExchangeIsReportedOnceAndTheLogWaits) {
+  Start();
+  RunUntil([this] { return Angles().size() >= 5; });
+  conv->DropLink();
+  EXPECT_THROW(link->Write(cmd::kStop), plat::bt::ELinkLost);
+  RunUntil([this] {
+    const TChannelData d = Data();
+    return std::count(d.C[1].begin(), d.C[1].end(), 50) == 6;
+  });
+  RunFor(5000);
+  EXPECT_EQ(recorder->Count(msgLinkLost), 1);
+  EXPECT_TRUE(bt->LogRestartPending);
+  EXPECT_FALSE(link->IsConnected());
+  const TChannelData d = Data();
+  ExpectGap(d, d.C[1].size() - 6, 6);
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(LogOnLink, ErrorOfTheFirstReadIsShownAndStopsStreaming) {
   Start();
   bt->Socket.load()->Close();  // wakes the thread's first read with an error

@@ -238,6 +238,20 @@ TEST(Faults, DrippingSettingsReplySendsOneByteEachPeriod) {
   EXPECT_EQ(c.NextOutputMs(), emu::kNever);
 }
 
+TEST(Faults, LinkDropsAtTheNamedWordWithoutAnAnswer) {
+  Converter c;
+  emu::Faults f;
+  f.dropAtWord = "fiusfiur";
+  c.SetFaults(f);
+  c.Receive(B("fiusfiuv"), 0);
+  EXPECT_EQ(c.TakeOutput(0).size(), 3u);
+  EXPECT_FALSE(c.LinkDropped());
+  c.Receive(B("fiusfiur"), 0);
+  EXPECT_TRUE(c.LinkDropped());
+  EXPECT_TRUE(c.TakeOutput(0).empty());
+  EXPECT_EQ(c.Words(), (std::vector<std::string>{"fiusfiuv", "fiusfiur"}));
+}
+
 TEST(Faults, AWriteLeftHalfWayIsAbandonedAfterASilence) {
   Converter c;
   c.Receive(B("fiusfiuw"), 0);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "converter/Commands.h"
+#include "MyLib/Sw/Bluetooth/LinkWords.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -63,7 +63,24 @@ std::string UuidLine(const plat::bt::TBluetoothService& s) {
   return line + "'\n";
 }
 
-TBluetoothSocketPtr NeedSocket(const TGuarded<TBluetoothSocketPtr>& s) {
+// Runs one step of the search; true when it ran through. A failure of the platform goes to
+// `failed`; a cancel and the end of the UI loop pass on, since they end the whole search.
+template <class Step, class Failed>
+bool RunStep(Step&& step, Failed&& failed) {
+  try {
+    step();
+    return true;
+  } catch (const plat::EOperationCancelled&) {
+    throw;
+  } catch (const plat::ELoopStopped&) {
+    throw;
+  } catch (const plat::Exception& e) {
+    failed(e);
+    return false;
+  }
+}
+
+TBluetoothSocketPtr NeedSocket(const plat::TGuarded<TBluetoothSocketPtr>& s) {
   TBluetoothSocketPtr sock = s.load();
   if (!sock) throw EBluetooth("Socket is not connected");
   return sock;
@@ -310,8 +327,34 @@ void TBTMethod::SendWord(std::string_view word) {
 }
 
 void TBTMethod::SetConnected(bool on) {
+  if (on) lossTold_ = false;
   connected_ = on;
   if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
+}
+
+bool TBTMethod::MarkLost() {
+  const bool first = !lossTold_.exchange(true);
+  SetConnected(false);
+  return first;
+}
+
+void TBTMethod::LinkBroken() {
+  if (!MarkLost()) return;
+  // Before the report: the identify of the search it starts resumes the log only when marked.
+  if (LogRunning) LogRestartPending = true;
+  if (!plat::Runtime::TryCurrent()) return;
+  std::weak_ptr<bool> alive = alive_;
+  try {
+    // Posted, also from the UI thread: the exchange that found the loss ends first. Runs on the
+    // UI thread.
+    plat::TThread::ForceQueue(nullptr, [this, alive] {
+      if (!alive.lock() || closing_ || !Broadcaster) return;
+      TLinkLostMessage lost(0);
+      Broadcaster->Broadcast(&lost);
+    });
+  } catch (const plat::ELoopStopped&) {
+    // The program is closing: nobody is left to search.
+  }
 }
 
 void TBTMethod::AdoptSocket(TBluetoothSocketPtr socket) {
@@ -321,7 +364,7 @@ void TBTMethod::AdoptSocket(TBluetoothSocketPtr socket) {
 
 void TBTMethod::DropLink() {
   CloseSocketIfAny();
-  SetConnected(false);
+  MarkLost();
 }
 
 std::vector<std::uint8_t> TBTMethod::ReplyBytes() const {
@@ -468,27 +511,24 @@ TBTMethod::PassEnd TBTMethod::FinishPass(int index, const char* successLine) {
 }
 
 plat::bt::TBluetoothDeviceList* TBTMethod::GetPairedDevices() {
-  try {
-    if (!Bluetooth->StateConnected()) {
-      // Says why this pass finds no paired device.
-      LogText += "\n" + Bluetooth->AdapterProblem();
-      Report(&TBTMethod::PostLogText);
-      return nullptr;
-    }
-    Bluetooth->DiscoverDevices(2000);
-    Bluetooth->SocketTimeout = 2000;
-    plat::bt::TBluetoothDeviceList* list = Bluetooth->PairedDevices();
-    if (!list) return nullptr;
-    PairedDevices = list;
-    return list;
-  } catch (const plat::EOperationCancelled&) {
-    throw;
-  } catch (const plat::ELoopStopped&) {
-    throw;
-  } catch (const plat::Exception& e) {
-    if (!closing_) plat::ShowMessage(e.Message());
-    return nullptr;
-  }
+  plat::bt::TBluetoothDeviceList* list = nullptr;
+  RunStep(
+      [&] {
+        if (!Bluetooth->StateConnected()) {
+          // Says why this pass finds no paired device.
+          LogText += "\n" + Bluetooth->AdapterProblem();
+          Report(&TBTMethod::PostLogText);
+          return;
+        }
+        Bluetooth->DiscoverDevices(2000);
+        Bluetooth->SocketTimeout = 2000;
+        list = Bluetooth->PairedDevices();
+      },
+      [this](const plat::Exception& e) {
+        if (!closing_) plat::ShowMessage(e.Message());
+      });
+  if (list) PairedDevices = list;
+  return list;
 }
 
 TBluetoothDevicePtr TBTMethod::DeviceAt(int index) const {
@@ -509,18 +549,13 @@ plat::bt::TBluetoothSocketPtr TBTMethod::CreateDeviceSocket(plat::bt::TBluetooth
 bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(int index) {
   Services.reset();
   plat::bt::TBluetoothServiceList list;
-  try {
-    list = DeviceAt(index)->GetServices();
-  } catch (const plat::EOperationCancelled&) {
-    throw;
-  } catch (const plat::ELoopStopped&) {
-    throw;
-  } catch (const plat::Exception& e) {
-    LogText += kGetServicesError + e.Message() + kPowerHint;
-    Report(&TBTMethod::PostLogText);
-    Pause(5000);
-    return false;
-  }
+  const bool listed = RunStep([&] { list = DeviceAt(index)->GetServices(); },
+                              [this](const plat::Exception& e) {
+                                LogText += kGetServicesError + e.Message() + kPowerHint;
+                                Report(&TBTMethod::PostLogText);
+                                Pause(5000);
+                              });
+  if (!listed) return false;
   Services = std::move(list);
   if (Services->empty()) return false;
   LogText += "\n" + DeviceAt(index)->DeviceName();
@@ -529,27 +564,29 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(int index) {
     LogText += "\n" + UuidLine(service);
     Report(&TBTMethod::PostLogText);
     if (Hex(service.UUID.D1, 8) != "00001101") continue;
-    bool accepted = false;
-    try {
-      TBluetoothDevicePtr dev = DeviceAt(index);
-      TBluetoothSocketPtr socket = CreateDeviceSocket(dev.get(), service.UUID, false);
-      if (!socket) throw EBluetooth("Bluetooth is not enabled");
-      socket->Connect();
-      accepted = Identify();
-    } catch (const plat::EOperationCancelled&) {
-      CloseSocketIfAny();
-      throw;
-    } catch (const plat::ELoopStopped&) {
-      CloseSocketIfAny();
-      throw;
-    } catch (const plat::Exception& e) {
-      LogText += kConnectError + e.Message() + kPowerHint;
-      Report(&TBTMethod::PostLogText);
-      Pause(5000);
-      break;
-    }
-    if (accepted) return true;
-    CloseSocketIfAny();
+    // The socket of this try is closed however the try ends, unless a converter was accepted.
+    struct TCloseUnlessAccepted {
+      TBTMethod& link;
+      bool accepted = false;
+      ~TCloseUnlessAccepted() {
+        if (!accepted) link.CloseSocketIfAny();
+      }
+    } attempt{*this};
+    const bool ran = RunStep(
+        [&] {
+          TBluetoothDevicePtr dev = DeviceAt(index);
+          TBluetoothSocketPtr socket = CreateDeviceSocket(dev.get(), service.UUID, false);
+          if (!socket) throw EBluetooth("Bluetooth is not enabled");
+          socket->Connect();
+          attempt.accepted = Identify();
+        },
+        [this](const plat::Exception& e) {
+          LogText += kConnectError + e.Message() + kPowerHint;
+          Report(&TBTMethod::PostLogText);
+          Pause(5000);
+        });
+    if (!ran) break;
+    if (attempt.accepted) return true;
   }
   CloseSocketIfAny();
   return false;

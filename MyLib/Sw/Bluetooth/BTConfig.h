@@ -15,34 +15,9 @@
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
 #include "platform/Component.h"
+#include "platform/Guarded.h"
 #include "platform/Task.h"
 #include "platform/bluetooth/Bluetooth.h"
-
-// A value shared between threads that is too big for an atomic; load and store copy it under a
-// lock, so no reader ever sees it half written.
-template <class T>
-class TGuarded {
- public:
-  TGuarded() = default;
-  explicit TGuarded(T v) : v_(std::move(v)) {}
-  T load() const {
-    std::lock_guard lk(m_);
-    return v_;
-  }
-  void store(T v) {
-    std::lock_guard lk(m_);
-    v_ = std::move(v);
-  }
-  T exchange(T v) {
-    std::lock_guard lk(m_);
-    std::swap(v_, v);
-    return v;
-  }
-
- private:
-  mutable std::mutex m_;
-  T v_{};
-};
 
 // The process-wide receive buffer: every byte ReceiveBuffer pulls from a socket, in arrival
 // order, across all connections. Only ReceiveBuffer takes bytes out; nothing ever clears it.
@@ -77,11 +52,11 @@ class TBTMethod : public plat::TComponent {
 
   // The serial-port client socket. Other parts close it with `if (auto s = Socket.load())
   // s->Close();`, which also wakes a receive blocked on it.
-  TGuarded<plat::bt::TBluetoothSocketPtr> Socket;
+  plat::TGuarded<plat::bt::TBluetoothSocketPtr> Socket;
   // The adapter component, enabled at construction.
   plat::bt::TBluetooth* Bluetooth = nullptr;
   // Address of the device that connected last, tried first by each pass.
-  TGuarded<std::string> DeviceAddress{std::string("UNKNOWN_ADDRESS")};
+  plat::TGuarded<std::string> DeviceAddress{std::string("UNKNOWN_ADDRESS")};
   TOrlekBroadcaster* const Broadcaster;
   // Set by the data log when its link is lost; cleared after an identify resumed the log.
   std::atomic<bool> LogRestartPending{false};
@@ -98,11 +73,18 @@ class TBTMethod : public plat::TComponent {
   // identified one).
   void AdoptSocket(plat::bt::TBluetoothSocketPtr socket);
   // Closes the socket and wakes whoever waits on it (a worker that holds it gets an error), and
-  // lets the link go.
+  // lets the link go; a link dropped here is not lost again.
   void DropLink();
   // The converter stopped answering: the link no longer counts as standing; the socket stays
   // until the next search or DropLink.
   void MarkDisconnected() { SetConnected(false); }
+  // The link is lost: it no longer counts as standing. True for the first caller since the link
+  // was last connected, which runs the loss steps; false once they have run. Any thread.
+  bool MarkLost();
+  // An exchange found the link broken (the device closed it, the socket failed). Once per link
+  // (MarkLost): a running log is marked for its restart, and message 11 goes to the UI thread,
+  // whose handler drops the socket and searches again. Any thread; returns at once.
+  void LinkBroken();
   // The last identify reply as it came (ReceivedReplyLen bytes of ReplyBuf).
   std::vector<std::uint8_t> ReplyBytes() const;
   // The reply had the expected length and names the current firmware.
@@ -210,6 +192,10 @@ class TBTMethod : public plat::TComponent {
   void SetConnected(bool on);
 
   std::atomic<bool> connected_{false};
+  // The loss of the current link has been told; cleared when a link is connected.
+  std::atomic<bool> lossTold_{true};
+  // Expires with the object: a posted loss report checks it before it touches anything.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::atomic<bool> closing_{false};
   std::atomic<bool> searchAlive_{false};
   // A start came while the connect task had ended and the watchdog had not yet decided.

@@ -41,7 +41,8 @@ struct TStreamStartedMessage : TOrlekMessage {
   std::int32_t Param;
 };
 
-// Message 11: the log link was lost; the bytes received for the frame that failed.
+// Message 11: the link was lost, found by the log thread or, broken, by any exchange (the link
+// object then posts it); the bytes received for the frame that failed, 0 for a broken link.
 struct TLinkLostMessage : TOrlekMessage {
   explicit TLinkLostMessage(std::int32_t readCount = 0)
       : TOrlekMessage(msgLinkLost), ReadCount(readCount) {}
