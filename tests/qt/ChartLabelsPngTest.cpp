@@ -6,23 +6,14 @@
 
 #include <QImage>
 #include <QPainter>
-#include <filesystem>
 #include <string>
 
+#include "QtTestUtil.h"
 #include "platform/Chart.h"
 #include "platform/Runtime.h"
 #include "platform/qt/ChartPainter.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path ScreenshotFolder() {
-  const fs::path dir =
-      fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots" / "charts";
-  fs::create_directories(dir);
-  return dir;
-}
 
 constexpr plat::TAlphaColor kLabels = 0xFFC0C0C0;
 
@@ -62,7 +53,7 @@ struct ChartLabelsPng : ::testing::Test {
     QPainter p(&img);
     plat::qt::PaintChart(p, *chart);
     p.end();
-    img.save(QString::fromStdString((ScreenshotFolder() / picture).string()));
+    img.save(QString::fromStdString((qtest::PictureFolder() / picture).string()));
     return img;
   }
 

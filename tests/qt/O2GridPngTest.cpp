@@ -6,23 +6,14 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
-#include <filesystem>
 
+#include "QtTestUtil.h"
 #include "converter/Tabgrid.h"
 #include "platform/Controls.h"
 #include "platform/Runtime.h"
 #include "platform/qt/FormPainter.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path ScreenshotFolder() {
-  const fs::path dir =
-      fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots" / "charts";
-  fs::create_directories(dir);
-  return dir;
-}
 
 struct O2GridPng : ::testing::Test {
   plat::TestRuntime rt;
@@ -70,7 +61,7 @@ bool Greyish(QColor c) {
 // is drawn at the grid's foot.
 TEST_F(O2GridPng, TheBottomAxisRowAndTheCornerAreDrawn) {
   const QImage img = Paint();
-  EXPECT_TRUE(img.save(QString::fromStdString((ScreenshotFolder() / "o2-grid.png").string())));
+  EXPECT_TRUE(img.save(QString::fromStdString((qtest::PictureFolder() / "o2-grid.png").string())));
   ASSERT_EQ(grid->Height(), 200);
   const int lastRow = 198;  // the last row's upper pixel line
   const int column = 24;
