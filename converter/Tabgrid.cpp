@@ -19,6 +19,9 @@ constexpr float kAxisOpacity = 0.5f;
 
 void TTabGrid::Attach(plat::TStringGrid* grid) {
   Grid = grid;
+  // The axes are rows and columns of the grid itself: a header strip would push the last rows
+  // out of the box sized for all of them.
+  grid->SetShowHeader(false);
   const int cols = grid->ColumnCount();
   const int rows = grid->RowCount();
   const auto rowHeight = static_cast<int>(grid->Height() / static_cast<double>(rows));

@@ -1,5 +1,6 @@
 // The window's look beyond what the form resource can say: the bottom bar marks the page shown
-// and pulses when pressed, and a dashboard band whose controls are all hidden leaves no hole.
+// and pulses when pressed; the settings group leaves no hole where its controls are hidden and
+// covers no part of its chart with the controls it shows.
 
 #include <cmath>
 #include <numbers>
@@ -17,7 +18,7 @@ constexpr plat::TAlphaColor kCurrentPageStroke = 0xFFE6EEFF;
 constexpr float kCurrentPageStrokeWidth = 2;
 // How far a pressed button fades at the middle of its press animation.
 constexpr double kPressDip = 0.5;
-// Space kept between the band's neighbours.
+// Space kept between the settings group's neighbours.
 constexpr float kBandGap = 2;
 
 }  // namespace
@@ -45,7 +46,7 @@ void TTabbedForm::BindLookControls() {
 }
 
 void TTabbedForm::ApplyLook() {
-  CloseEmptyBands();
+  ArrangeSettingsGroup();
   MarkCurrentPage();
 }
 
@@ -61,21 +62,45 @@ void TTabbedForm::MarkCurrentPage() {
   }
 }
 
-void TTabbedForm::CloseEmptyBands() {
+void TTabbedForm::ArrangeSettingsGroup() {
+  FitAtBand();
+  PlaceOutputPanels();
+}
+
+void TTabbedForm::FitAtBand() {
   plat::TControl* band = LayoutAT;
   plat::TControl* chart = TracksChart;
-  if (!band || !chart || !band->Visible() || band->Parent() != chart->Parent()) return;
+  if (!band || !chart || band->Parent() != chart->Parent()) return;
+  bool anyShown = false;
   for (plat::TFmxObject* o : band->Children())
-    if (auto* c = dynamic_cast<plat::TControl*>(o); c && c->Visible()) return;
-  band->SetVisible(false);
-  // What lies between the chart and the band moves down by the band's height; the chart grows.
-  const float gain = band->Height() + kBandGap;
+    if (auto* c = dynamic_cast<plat::TControl*>(o); c && c->Visible()) anyShown = true;
+  if (anyShown == band->Visible()) return;
+  // What lies between the chart and the band moves by the band's height; the chart takes it or
+  // gives it back.
+  const float span = band->Height() + kBandGap;
+  const float gain = anyShown ? -span : span;
   const float chartBottom = chart->Position().Y + chart->Height();
+  const float lowest = band->Position().Y + (anyShown ? span : 0);
   for (plat::TFmxObject* o : band->Parent()->Children()) {
     auto* c = dynamic_cast<plat::TControl*>(o);
-    if (!c || c == band || c->Position().Y < chartBottom || c->Position().Y > band->Position().Y)
-      continue;
+    if (!c || c == band || c->Position().Y < chartBottom || c->Position().Y > lowest) continue;
     c->SetPosition(c->Position().X, c->Position().Y + gain);
   }
   chart->SetHeight(chart->Height() + gain);
+  band->SetVisible(anyShown);
+}
+
+void TTabbedForm::PlaceOutputPanels() {
+  plat::TControl* chart = TracksChart;
+  if (!chart || !Layout44 || !LayoutOUT2 || !Layout45) return;
+  const float right = chart->Position().X + chart->Width();
+  // The row starts where the OUT1 panel does; the panels keep the chart's height.
+  float x = Layout44->Position().X;
+  const std::pair<plat::TControl*, bool> panels[] = {
+      {Layout44, Layout44->Visible()}, {LayoutOUT2, LayoutOUT2->Visible() && Layout45->Visible()}};
+  for (const auto& [panel, shown] : panels) {
+    panel->SetBounds(x, chart->Position().Y, panel->Width(), chart->Height());
+    if (shown) x += panel->Width() + kBandGap;
+  }
+  chart->SetBounds(x, chart->Position().Y, right - x, chart->Height());
 }

@@ -55,6 +55,9 @@ void TTabbedForm::LangAnimationFinish(plat::TComponent* sender) {
     ToastMessage_On(toast);
     ToastMessage_Off(toast);
     LangAnimation->Stop();
+    // The flash ends where it began: the animation's black end would vanish on the button's
+    // dark fill.
+    Lang_txt->SetColor(LangAnimation->StartValue());
     return;
   }
   OffsetLabel->SetVisible(false);

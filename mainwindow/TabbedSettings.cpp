@@ -275,4 +275,5 @@ void TTabbedForm::Out1RectClick(plat::TComponent* /*sender*/) {
         static_cast<plat::TControl*>(RB_AT), static_cast<plat::TControl*>(RB_AT_AlphaMax),
         static_cast<plat::TControl*>(RB_AT_AlphaMin), static_cast<plat::TControl*>(RB_AT_MIN)})
     c->SetVisible(true);
+  ArrangeSettingsGroup();
 }

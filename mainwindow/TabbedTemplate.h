@@ -465,8 +465,13 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void ApplyLook();
   // Marks the bottom-bar button of the page shown.
   void MarkCurrentPage();
-  // A band of the dashboard whose controls are all hidden gives its height to the chart above.
-  void CloseEmptyBands();
+  // Lays out the settings group for the controls shown now; call it after showing or hiding any.
+  void ArrangeSettingsGroup();
+  // The AT band gives its height to the chart above while all its controls are hidden, and
+  // takes it back as soon as one shows.
+  void FitAtBand();
+  // Shown OUT1/OUT2 panels take the left of the chart's row; the chart keeps the rest.
+  void PlaceOutputPanels();
 
  private:
   // ---- O2 sensor setup, hot keys, multimeter and language toggle, state file

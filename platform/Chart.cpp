@@ -54,15 +54,24 @@ void TChartAxis::SetAutomaticMaximum(bool a) {
   Changed();
 }
 
+bool TChartAxis::DataSpan(double& lo, double& hi) const {
+  if (!DataRange(*chart_, Horizontal(), lo, hi)) return false;
+  if (!Horizontal() && lo == hi) {
+    lo -= kFlatValueMargin;
+    hi += kFlatValueMargin;
+  }
+  return true;
+}
+
 double TChartAxis::Minimum() const {
   double lo, hi;
-  if (autoMin_ && DataRange(*chart_, Horizontal(), lo, hi)) return lo;
+  if (autoMin_ && DataSpan(lo, hi)) return lo;
   return min_;
 }
 
 double TChartAxis::Maximum() const {
   double lo, hi;
-  if (autoMax_ && DataRange(*chart_, Horizontal(), lo, hi)) return hi;
+  if (autoMax_ && DataSpan(lo, hi)) return hi;
   return max_;
 }
 

@@ -44,6 +44,9 @@ class TChartAxis {
   void SetAutomaticMinimum(bool a);
   void SetAutomaticMaximum(bool a);
   // Current range: from the data for an automatic end (the stored value when there is none).
+  // Data of one value on the value (left) axis spans kFlatValueMargin either side of it, so
+  // that the axis keeps a range to label.
+  static constexpr double kFlatValueMargin = 1;
   double Minimum() const;
   double Maximum() const;
   // Setting an end does not change whether it is automatic.
@@ -92,6 +95,8 @@ class TChartAxis {
 
  private:
   void Changed();
+  // The range of the active series' data on this axis, widened when flat; false without data.
+  bool DataSpan(double& lo, double& hi) const;
   TChart* chart_;
   TAxisKind kind_;
   bool autoMin_ = true, autoMax_ = true;

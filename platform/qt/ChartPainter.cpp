@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/Format.h"
@@ -40,6 +41,31 @@ QString LabelOf(const TChartAxis& axis, double v, double step) {
   return FormatNumber(v, step);
 }
 
+QFont LabelFont() {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(11);
+  return f;
+}
+
+// The start of a span of the given length moved, if need be, to lie within 0..limit.
+double Inside(double start, double length, double limit) {
+  return std::max(0.0, std::min(start, limit - length));
+}
+
+// Labels in axis order, without those that would overlap a neighbour: the end labels, moved
+// inwards to stay inside the chart, win over the ones next to them.
+std::vector<std::pair<QRectF, QString>> KeepApart(std::vector<std::pair<QRectF, QString>> labels) {
+  std::vector<std::pair<QRectF, QString>> kept;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const bool last = i + 1 == labels.size();
+    while (last && kept.size() > 1 && kept.back().first.intersects(labels[i].first))
+      kept.pop_back();
+    if (kept.empty() || last || !kept.back().first.intersects(labels[i].first))
+      kept.push_back(std::move(labels[i]));
+  }
+  return kept;
+}
+
 void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
   const TChartGradient& g = chart.Gradient();
   if (!g.Visible) {
@@ -67,30 +93,15 @@ void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
   p.fillRect(all, lg);
 }
 
-void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot) {
-  if (!axis.Visible()) return;
+// Ticks, minor ticks and labels; returns the room the labels take away from the axis. A label at
+// an end of the axis is moved inwards as far as it takes to stay whole inside the chart.
+double PaintTicks(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot,
+                  double lo, double hi, double step) {
   const bool horiz = axis.Horizontal();
   const AxisMap m = MapOf(axis, plot);
-  const double lo = std::min(axis.Minimum(), axis.Maximum());
-  const double hi = std::max(axis.Minimum(), axis.Maximum());
-  QFont labelFont(QStringLiteral("DejaVu Sans"));
-  labelFont.setPixelSize(11);
+  const QFont labelFont = LabelFont();
   const QFontMetricsF fm(labelFont);
   const QColor axisColor = ToQColor(axis.AxisColor());
-
-  // Axis line along the plot's edge.
-  p.setPen(QPen(axisColor, 1));
-  if (horiz)
-    p.drawLine(QPointF(plot.left(), plot.bottom()), QPointF(plot.right(), plot.bottom()));
-  else
-    p.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.left(), plot.bottom()));
-
-  const double lengthPx = horiz ? plot.width() : plot.height();
-  const double sampleWidth =
-      horiz ? fm.horizontalAdvance(LabelOf(axis, hi, 1)) + 10 : fm.height() + 4;
-  const double step = TickStep(hi - lo, axis.Increment(), lengthPx, std::max(sampleWidth, 12.0));
-  if (!(step > 0) || hi <= lo) return;
-
   auto tickAt = [&](double v, int outer, int inner) {
     const double px = m(v);
     if (horiz)
@@ -102,7 +113,7 @@ void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const Q
   const int minorCount = std::max(0, axis.MinorTickCount());
   const double minorStep = step / (minorCount + 1);
   double labelsExtent = 0;  // room the labels take away from the axis
-  p.setFont(labelFont);
+  std::vector<std::pair<QRectF, QString>> labels;
   for (int i = -1;; ++i) {
     const double v = first + i * step;
     if (v > hi + step * 1e-9) break;
@@ -112,17 +123,16 @@ void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const Q
       if (axis.LabelsVisible()) {
         const QString text = LabelOf(axis, v, step);
         const double px = m(v);
-        p.setPen(ToQColor(axis.LabelsColor()));
+        const double w = fm.horizontalAdvance(text);
         if (horiz) {
-          const double w = fm.horizontalAdvance(text);
           const double y = plot.bottom() + std::max(axis.TickLength(), 0) + 2;
-          p.drawText(QRectF(px - w / 2 - 1, y, w + 2, fm.height()), Qt::AlignCenter, text);
+          const double x = Inside(px - w / 2 - 1, w + 2, chart.Width());
+          labels.emplace_back(QRectF(x, y, w + 2, fm.height()), text);
           labelsExtent = std::max(labelsExtent, std::max(axis.TickLength(), 0) + 2 + fm.height());
         } else {
-          const double w = fm.horizontalAdvance(text);
-          const double x = plot.left() - std::max(axis.TickLength(), 0) - 3 - w;
-          p.drawText(QRectF(x, px - fm.height() / 2, w + 1, fm.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, text);
+          const double x = std::max(plot.left() - std::max(axis.TickLength(), 0) - 3 - w, 0.0);
+          const double y = Inside(px - fm.height() / 2, fm.height(), chart.Height());
+          labels.emplace_back(QRectF(x, y, w + 1, fm.height()), text);
           labelsExtent = std::max(labelsExtent, std::max(axis.TickLength(), 0) + 3 + w);
         }
       }
@@ -134,8 +144,17 @@ void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const Q
       tickAt(mv, axis.MinorTickLength(), 0);
     }
   }
+  p.setFont(labelFont);
+  p.setPen(ToQColor(axis.LabelsColor()));
+  for (const auto& [box, text] : KeepApart(std::move(labels)))
+    p.drawText(box, horiz ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter, text);
+  return labelsExtent;
+}
 
+void PaintAxisTitle(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot,
+                    double labelsExtent) {
   if (!axis.TitleVisible() || axis.Title().empty()) return;
+  const bool horiz = axis.Horizontal();
   QFont titleFont(QStringLiteral("DejaVu Sans"));
   titleFont.setPixelSize(std::max(1, static_cast<int>(std::lround(axis.TitleSize()))));
   const QFontMetricsF tm(titleFont);
@@ -154,6 +173,30 @@ void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const Q
     p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), tm.height()), Qt::AlignCenter, title);
     p.restore();
   }
+}
+
+void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot) {
+  if (!axis.Visible()) return;
+  const bool horiz = axis.Horizontal();
+  const double lo = std::min(axis.Minimum(), axis.Maximum());
+  const double hi = std::max(axis.Minimum(), axis.Maximum());
+  const QFontMetricsF fm(LabelFont());
+
+  // Axis line along the plot's edge.
+  p.setPen(QPen(ToQColor(axis.AxisColor()), 1));
+  if (horiz)
+    p.drawLine(QPointF(plot.left(), plot.bottom()), QPointF(plot.right(), plot.bottom()));
+  else
+    p.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.left(), plot.bottom()));
+
+  const double lengthPx = horiz ? plot.width() : plot.height();
+  const double sampleWidth =
+      horiz ? fm.horizontalAdvance(LabelOf(axis, hi, 1)) + 10 : fm.height() + 4;
+  const double step = TickStep(hi - lo, axis.Increment(), lengthPx, std::max(sampleWidth, 12.0));
+  // An axis without a range to label keeps its title.
+  const double labelsExtent =
+      step > 0 && hi > lo ? PaintTicks(p, chart, axis, plot, lo, hi, step) : 0;
+  PaintAxisTitle(p, chart, axis, plot, labelsExtent);
 }
 
 void DrawPointer(QPainter& p, TPointerStyle style, const QPointF& c, double r) {

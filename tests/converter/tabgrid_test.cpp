@@ -37,6 +37,17 @@ TEST_F(TabGridTest, AttachSizesTheFormsGridToWholeCells) {
   for (int c = 0; c < 15; ++c) EXPECT_EQ(grid.Columns(c)->Width(), 24) << c;
 }
 
+TEST_F(TabGridTest, EveryCellLiesInsideTheGrid) {
+  for (int r = 0; r < grid.RowCount(); ++r) {
+    for (int c = 0; c < grid.ColumnCount(); ++c) {
+      const plat::TRectF cell = grid.CellRect(c, r);
+      ASSERT_TRUE(cell.Left >= 0 && cell.Top >= 0 && cell.Right <= grid.Width() &&
+                  cell.Bottom <= grid.Height())
+          << "column " << c << ", row " << r;
+    }
+  }
+}
+
 TEST(TabGridCells, ACellTextIsStoredAsItsAtoiValueInSixteenBits) {
   struct Case {
     const char* text;

@@ -117,6 +117,16 @@ TEST_F(LanguageButtonTest, TappingSwitchesToEnglishAndBack) {
             "Bluetooth устройства");
 }
 
+TEST_F(LanguageButtonTest, TheButtonsTextIsWhiteAgainOnceTheSwitchIsDone) {
+  Show();
+  for (const char* shown : {"En", "Ru"}) {
+    TapLanguage();
+    EXPECT_EQ(form->Lang_txt->Text(), shown);
+    EXPECT_FALSE(form->LangAnimation->Running());
+    EXPECT_EQ(form->Lang_txt->Color(), plat::TAlphaColors::White) << shown;
+  }
+}
+
 TEST_F(LanguageButtonTest, TheButtonsTextDecidesNotTheLanguageByte) {
   Show();
   form->Lang_txt->SetText("En");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "WindowFixture.h"
 #include "converter/BuildVariant.h"
 
@@ -52,6 +54,30 @@ TEST_F(WindowTest, HiddenAtSettingsLeaveNoBandAboveTheLiveValues) {
   EXPECT_FALSE(band->Visible());
   auto* row = dynamic_cast<plat::TControl*>(combo);
   EXPECT_NEAR(row->Position().Y + row->Height(), bandBottom, 4.0f);
+}
+
+// Closing the band and opening it again gives every control of the group its place back.
+TEST_F(WindowTest, AtBandShownAgainTakesItsPlaceBack) {
+  plat::TControl* group = form->TracksChart;
+  const auto bounds = [&] {
+    std::vector<plat::TRectF> out;
+    for (plat::TFmxObject* o : group->Parent()->Children())
+      if (auto* c = dynamic_cast<plat::TControl*>(o)) out.push_back(c->AbsoluteRect());
+    return out;
+  };
+  const std::vector<plat::TRectF> before = bounds();
+  Show();
+  for (plat::TControl* c :
+       {static_cast<plat::TControl*>(form->RB_AT), static_cast<plat::TControl*>(form->RB_AT_MIN)})
+    c->SetVisible(true);
+  form->ArrangeSettingsGroup();
+  EXPECT_TRUE(form->LayoutAT->Visible());
+  const std::vector<plat::TRectF> after = bounds();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].Top, before[i].Top) << i;
+    EXPECT_EQ(after[i].Bottom, before[i].Bottom) << i;
+  }
 }
 
 }  // namespace

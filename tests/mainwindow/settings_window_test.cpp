@@ -7,6 +7,7 @@
 #include "converter/Presets.h"
 #include "mainwindow/SettingsRules.h"
 #include "tests/mainwindow/SettingsFixture.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -54,19 +55,46 @@ TEST_F(SettingsTest, ServiceGestureShowsEveryPresetAndGreysTheBackground) {
   for (int i = 0; i < TTabbedForm::kServiceClicksNeeded; ++i) Tap(form->Rectangle16);
   EXPECT_EQ(VisiblePresetItems(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(form->Rectangle16->Fill().Color(), 0xFF808080u);
+  EXPECT_FALSE(IsShownOnScreen(form->InCounts_CheckBox));  // it lives on the dashboard
+  form->MTabControl->SetTabIndex(3);
+  EXPECT_TRUE(IsShownOnScreen(form->InCounts_CheckBox));
 }
 
-TEST_F(SettingsTest, Out1GestureShowsTheOutputButtonsOnceReached) {
-  form->Layout44->SetVisible(false);
-  form->RB_AT->SetVisible(false);
+// Every radio button the OUT1 gesture brings, as the user sees it: the control and all its parents.
+std::vector<plat::TRadioButton*> OutputButtons(TTabbedForm& form) {
+  return {form.RB_OUT1_MIN, form.RB_OUT1,          form.Rb_Out1_AlphaMin, form.RbHyst2,
+          form.Track1MaxRB, form.Track2MinRB,      form.RB_OUT_WOT_K,     form.Alpha2RB,
+          form.RB_AlphaWot, form.RB_OUT2_MaxAlpha, form.Track2MaxRB,      form.RB_AT_MIN,
+          form.RB_AT,       form.RB_AT_AlphaMin,   form.RB_AT_AlphaMax};
+}
+
+TEST_F(SettingsTest, Out1GestureShowsEveryOutputsButtonsOnScreenOnceReached) {
+  ASSERT_EQ(form->MTabControl->TabIndex(), 3);
   for (int i = 0; i < TTabbedForm::kOut1ClicksNeeded - 1; ++i) Tap(form->Out1Rect);
-  EXPECT_FALSE(form->Layout44->Visible());
+  EXPECT_FALSE(IsShownOnScreen(form->Layout44));
+  EXPECT_FALSE(IsShownOnScreen(form->Layout45));
   Tap(form->Out1Rect);
-  EXPECT_TRUE(form->Layout44->Visible());
-  EXPECT_TRUE(form->RB_AT->Visible());
+  for (plat::TRadioButton* rb : OutputButtons(*form))
+    EXPECT_TRUE(IsShownOnScreen(rb)) << rb->Name();
   form->Layout44->SetVisible(false);
   Tap(form->Out1Rect);  // fired once; later clicks do nothing
   EXPECT_FALSE(form->Layout44->Visible());
+}
+
+// The panels the gesture brings sit beside the chart, which stays whole and readable.
+TEST_F(SettingsTest, OutputPanelsLeaveTheTrackChartUncovered) {
+  for (int i = 0; i < TTabbedForm::kOut1ClicksNeeded; ++i) Tap(form->Out1Rect);
+  const plat::TRectF chart = form->TracksChart->AbsoluteRect();
+  for (plat::TControl* panel : {static_cast<plat::TControl*>(form->Layout44),
+                                static_cast<plat::TControl*>(form->Layout45)}) {
+    const plat::TRectF r = panel->AbsoluteRect();
+    EXPECT_TRUE(r.Right <= chart.Left || r.Left >= chart.Right || r.Bottom <= chart.Top ||
+                r.Top >= chart.Bottom)
+        << panel->Name();
+  }
+  EXPECT_TRUE(IsShownOnScreen(form->TracksChart));
+  EXPECT_GE(chart.Width(), 150);
+  EXPECT_GE(chart.Height(), 150);
 }
 
 TEST_F(SettingsTest, TrackChartDrawsTheOutputsInAngleOrder) {

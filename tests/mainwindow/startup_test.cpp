@@ -6,6 +6,7 @@
 
 #include "converter/BuildVariant.h"
 #include "tests/mainwindow/WindowFixture.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -57,10 +58,21 @@ TEST_F(WindowTest, FirstShowCreatesTheSharedObjectsInDeliveryOrder) {
   EXPECT_EQ(form->TableChart->ZoomMouseButton(), plat::TMouseButton::mbLeft);
   EXPECT_EQ(form->ChartLog->ScrollMouseButton(), plat::TMouseButton::mbRight);
   // The first build hides the AT output's settings.
-  for (std::string_view name : ActiveBuildVariant().HiddenAtStart) {
+  const auto hidden = ActiveBuildVariant().HiddenAtStart;
+  for (std::string_view name : hidden) {
     auto* c = dynamic_cast<plat::TControl*>(form->FindByName(std::string(name)));
     ASSERT_NE(c, nullptr) << name;
     EXPECT_FALSE(c->Visible()) << name;
+    EXPECT_FALSE(IsShownOnScreen(c)) << name;
+  }
+  // What this build leaves shown of the other build's list is on screen.
+  for (const TBuildVariant* v : {&kBuildVariant1, &kBuildVariant2}) {
+    for (std::string_view name : v->HiddenAtStart) {
+      if (std::find(hidden.begin(), hidden.end(), name) != hidden.end()) continue;
+      EXPECT_TRUE(
+          IsShownOnScreen(dynamic_cast<plat::TControl*>(form->FindByName(std::string(name)))))
+          << name;
+    }
   }
 
   // Nothing runs in the background after start-up.

@@ -98,6 +98,28 @@ TEST_F(ChartModel, AutomaticAxesFollowTheActiveSeries) {
   EXPECT_EQ(chart->SeriesCount(), 1);
 }
 
+// Equal values still leave the value axis a range to label, centred on them; an end fixed by
+// the program stays where it was put.
+TEST_F(ChartModel, EqualValuesGiveTheValueAxisARangeAroundThem) {
+  struct Case {
+    bool autoMin;
+    double value, min, max;
+    int y;  // the line's pixel row: plot area 10..110
+  } cases[] = {{true, 2.5, 1.5, 3.5, 60}, {true, 0, -1, 1, 60}, {false, 0, 0, 1, 110}};
+  for (const Case& c : cases) {
+    series->Clear();
+    for (double x : {0, 1, 2}) series->AddXY(x, c.value);
+    chart->LeftAxis().SetAutomatic(true);
+    if (!c.autoMin) {
+      chart->LeftAxis().SetAutomaticMinimum(false);
+      chart->LeftAxis().SetMinimum(0);
+    }
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().Minimum(), c.min) << c.value;
+    EXPECT_DOUBLE_EQ(chart->LeftAxis().Maximum(), c.max) << c.value;
+    EXPECT_EQ(series->CalcYPos(0), c.y) << c.value;
+  }
+}
+
 TEST_F(ChartModel, ZoomByDraggingUndoAndScrollWithTheOtherButton) {
   Fix(0, 100, 0, 100);
   chart->SetZoomHistory(true);

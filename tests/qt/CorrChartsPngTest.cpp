@@ -6,25 +6,14 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <filesystem>
 
+#include "QtTestUtil.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "platform/Chart.h"
 #include "platform/Runtime.h"
 #include "platform/qt/ChartPainter.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path ScreenshotFolder() {
-  // Beside the scripted run's pictures in the build folder (the test program lives in
-  // <build>/tests), in a folder of its own: the scripted run clears the PNGs of its folder.
-  const fs::path dir =
-      fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots" / "charts";
-  fs::create_directories(dir);
-  return dir;
-}
 
 struct CorrChartsPng : ::testing::Test {
   plat::TestRuntime rt;
@@ -81,7 +70,7 @@ struct CorrChartsPng : ::testing::Test {
 TEST_F(CorrChartsPng, TableChartPaintsItsFourCurves) {
   const QImage img = Paint(*tableChart);
   EXPECT_TRUE(
-      img.save(QString::fromStdString((ScreenshotFolder() / "corr-table-chart.png").string())));
+      img.save(QString::fromStdString((qtest::PictureFolder() / "corr-table-chart.png").string())));
   EXPECT_GT(PixelsOf(img, 0xFFFF0000), 300);  // curve
   EXPECT_GT(PixelsOf(img, 0xFF008000), 100);  // learned points
   EXPECT_GT(PixelsOf(img, 0xFF0000FF), 50);   // IAT
@@ -96,7 +85,7 @@ TEST_F(CorrChartsPng, DashChartPaintsTheWindowInManualAxes) {
   dashChart->LeftAxis().SetMinMax(-15, 110);
   const QImage img = Paint(*dashChart);
   EXPECT_TRUE(
-      img.save(QString::fromStdString((ScreenshotFolder() / "corr-dash-chart.png").string())));
+      img.save(QString::fromStdString((qtest::PictureFolder() / "corr-dash-chart.png").string())));
   EXPECT_NEAR(dashChart->BottomAxis().Minimum(), 60 * 100.0 / 255 - 10, 1e-4);
   EXPECT_GT(PixelsOf(img, 0xFFFF0000), 300);
   EXPECT_GT(PixelsOf(img, 0xFF0000FF), 200);  // window lines and IAT

@@ -11,6 +11,17 @@
 
 namespace qtest {
 
+// Where the painting tests put their pictures for a look by eye: beside the scripted run's
+// pictures in the build folder (the test program lives in <build>/tests), in a folder of its
+// own, since the scripted run clears the PNGs of its folder.
+inline std::filesystem::path PictureFolder() {
+  const std::filesystem::path dir =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "screenshots" /
+      "charts";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // The demo form with every kind of control.
 inline std::string DemoFormPath() {
   return (std::filesystem::path(__FILE__).parent_path() / "../../platform/resources/demo.form")
