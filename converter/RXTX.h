@@ -34,6 +34,7 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
       "The converter keeps sending.\nPlease try again.\n\n"
       "Конвертер не прекращает передачу.\nПожалуйста попробуйте еще раз";
 
+  // The constructor calls it; the fields are all set by the constructor itself.
   void Init() {}
   // Ignores every message.
   void Dispatch(TOrlekMessage& message) override;

@@ -285,6 +285,7 @@ void TFile_frm::FormKeyDown(plat::TComponent* /*sender*/, std::uint16_t& key, ch
   if (Back_btn->Enabled()) Back_btnClick(Back_btn);
 }
 
+// Its button is hidden at every show; the form resource still binds the handler.
 void TFile_frm::FileShare_btnClick(plat::TComponent* /*sender*/) {}
 
 void TFile_frm::SD_btnClick(plat::TComponent* /*sender*/) {

@@ -571,6 +571,7 @@ void TTabbedForm::ToastMessage_Off(const std::string& text) {
   });
 }
 
+// Nothing to do: the fade leaves the toast at opacity 0, and the next toast shows it again.
 void TTabbedForm::ToastAnimationFinish(plat::TComponent* /*sender*/) {}
 
 void TTabbedForm::ShowBusy(bool on) {

@@ -74,6 +74,8 @@ void TTabbedForm::ComboBoxO2Change(plat::TComponent* /*sender*/) {
   O2Grid->FillAll(kO2TypeFill[i]);
 }
 
+// Bound by the form resource; the O2 output and offset are only kept in config.cfg, so a change
+// has nothing to update.
 void TTabbedForm::ComboBoxO2OutputChange(plat::TComponent* /*sender*/) {}
 
 void TTabbedForm::O2Offset_numboxChange(plat::TComponent* /*sender*/) {}

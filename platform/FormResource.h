@@ -36,7 +36,7 @@
 //
 // Use, in the form's constructor:
 //   ADD_HANDLER(Handlers(), TMyForm, FormShow);   // every handler the resource names
-//   LoadResource("mainwindow/TabbedTemplate.form");
+//   LoadResource("mainwindow/resources/TabbedForm.form");
 //   BIND_CONTROL(BTTabSel_rect);                   // typed members, checked by kind
 // (BIND_CONTROL and ADD_HANDLER, in Form.h, write the name once; Bind and Handlers().Add take a
 // name that differs from the member's.)
