@@ -38,9 +38,9 @@ asan:
 tsan:
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" $(MAKE) test BUILD=build-tsan SANITIZER_FLAGS="-DQUORVANT_TSAN=ON -DQUORVANT_BENCH=OFF"
 
-# clang-format and shellcheck over the tracked files.
+# clang-format, clang-tidy's dead-code checks and shellcheck over the tracked files.
 lint: deps
-	./scripts/check-style.sh
+	BUILD=$(BUILD) ./scripts/check-style.sh
 
 clean:
 	rm -rf build build-asan build-tsan

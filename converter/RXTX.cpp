@@ -20,6 +20,7 @@ TRXTX::TRXTX(plat::TComponent* owner, TBTMethod* link, TOrlekBroadcaster* broadc
 // window and goes with it.
 TRXTX::~TRXTX() = default;
 
+// Subscribed like the other parts, but no message concerns the byte channel.
 void TRXTX::Dispatch(TOrlekMessage&) {}
 
 TBTMethod& TRXTX::Method() {

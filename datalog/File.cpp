@@ -46,33 +46,33 @@ TFile_frm::TFile_frm(plat::TComponent* owner, TFileBrowserHost* host)
     : plat::TForm(owner), host_(host) {
   SetName("File_frm");
   auto& h = Handlers();
-  h.Add("FormCreate", this, &TFile_frm::FormCreate);
-  h.Add("FormShow", this, &TFile_frm::FormShow);
-  h.Add("FormKeyDown", this, &TFile_frm::FormKeyDown);
-  h.Add("Ok_btnClick", this, &TFile_frm::Ok_btnClick);
-  h.Add("Cancel_btnClick", this, &TFile_frm::Cancel_btnClick);
-  h.Add("Back_btnClick", this, &TFile_frm::Back_btnClick);
-  h.Add("DeleteFile_btnClick", this, &TFile_frm::DeleteFile_btnClick);
-  h.Add("FileShare_btnClick", this, &TFile_frm::FileShare_btnClick);
-  h.Add("SD_btnClick", this, &TFile_frm::SD_btnClick);
+  ADD_HANDLER(h, TFile_frm, FormCreate);
+  ADD_HANDLER(h, TFile_frm, FormShow);
+  ADD_HANDLER(h, TFile_frm, FormKeyDown);
+  ADD_HANDLER(h, TFile_frm, Ok_btnClick);
+  ADD_HANDLER(h, TFile_frm, Cancel_btnClick);
+  ADD_HANDLER(h, TFile_frm, Back_btnClick);
+  ADD_HANDLER(h, TFile_frm, DeleteFile_btnClick);
+  ADD_HANDLER(h, TFile_frm, FileShare_btnClick);
+  ADD_HANDLER(h, TFile_frm, SD_btnClick);
   LoadResourceText(kFileFormResource, "File.form");
-  Bind(Files_Rect, "Files_Rect");
-  Bind(BackButton_rect, "BackButton_rect");
-  Bind(FileName_rect, "FileName_rect");
-  Bind(Buttons_rect, "Buttons_rect");
-  Bind(FileNameEdit, "FileNameEdit");
-  Bind(Text1, "Text1");
-  Bind(Back_btn, "Back_btn");
-  Bind(Path_txt, "Path_txt");
-  Bind(DirPopup, "DirPopup");
-  Bind(Cancel_btn, "Cancel_btn");
-  Bind(Ok_btn, "Ok_btn");
-  Bind(FilesListBox, "FilesListBox");
-  Bind(LogImg, "LogImg");
-  Bind(TabImg, "TabImg");
-  Bind(FolderImage, "FolderImage");
-  Bind(DeleteFile_btn, "DeleteFile_btn");
-  Bind(FileShare_btn, "FileShare_btn");
+  BIND_CONTROL(Files_Rect);
+  BIND_CONTROL(BackButton_rect);
+  BIND_CONTROL(FileName_rect);
+  BIND_CONTROL(Buttons_rect);
+  BIND_CONTROL(FileNameEdit);
+  BIND_CONTROL(Text1);
+  BIND_CONTROL(Back_btn);
+  BIND_CONTROL(Path_txt);
+  BIND_CONTROL(DirPopup);
+  BIND_CONTROL(Cancel_btn);
+  BIND_CONTROL(Ok_btn);
+  BIND_CONTROL(FilesListBox);
+  BIND_CONTROL(LogImg);
+  BIND_CONTROL(TabImg);
+  BIND_CONTROL(FolderImage);
+  BIND_CONTROL(DeleteFile_btn);
+  BIND_CONTROL(FileShare_btn);
   // The resource fires no events while it loads.
   FormCreate(this);
 }
@@ -297,6 +297,7 @@ void TFile_frm::FormKeyDown(plat::TComponent* /*sender*/, std::uint16_t& key, ch
   if (Back_btn->Enabled()) Back_btnClick(Back_btn);
 }
 
+// Its button is hidden at every show; the form resource still binds the handler.
 void TFile_frm::FileShare_btnClick(plat::TComponent* /*sender*/) {}
 
 void TFile_frm::SD_btnClick(plat::TComponent* /*sender*/) {

@@ -24,18 +24,18 @@ constexpr const char* kLogExt = "log";
 
 void TTabbedForm::RegisterFilesHandlers() {
   auto& h = Handlers();
-  h.Add("TabOpen_rectClick", this, &TTabbedForm::TabOpen_rectClick);
-  h.Add("TabOpen_aniFinish", this, &TTabbedForm::TabOpen_aniFinish);
-  h.Add("SaveAll_rectClick", this, &TTabbedForm::SaveAll_rectClick);
-  h.Add("SaveAll_aniFinish", this, &TTabbedForm::SaveAll_aniFinish);
+  ADD_HANDLER(h, TTabbedForm, TabOpen_rectClick);
+  ADD_HANDLER(h, TTabbedForm, TabOpen_aniFinish);
+  ADD_HANDLER(h, TTabbedForm, SaveAll_rectClick);
+  ADD_HANDLER(h, TTabbedForm, SaveAll_aniFinish);
 }
 
 void TTabbedForm::BindFilesControls() {
-  Bind(TabOpen_ani, "TabOpen_ani");
-  Bind(TabSave_ani, "TabSave_ani");
-  Bind(LogOpen_ani, "LogOpen_ani");
-  Bind(LogSave_ani, "LogSave_ani");
-  Bind(SaveAll_ani, "SaveAll_ani");
+  BIND_CONTROL(TabOpen_ani);
+  BIND_CONTROL(TabSave_ani);
+  BIND_CONTROL(LogOpen_ani);
+  BIND_CONTROL(LogSave_ani);
+  BIND_CONTROL(SaveAll_ani);
 }
 
 std::string TTabbedForm::DefaultFileName(const std::tm& t) {

@@ -23,12 +23,12 @@ constexpr std::int64_t kFirmwareCloseWaitMs = 30000;
 }  // namespace
 
 void TTabbedForm::RegisterFirmwareHandlers() {
-  Handlers().Add("FwUpd_rectClick", this, &TTabbedForm::FwUpd_rectClick);
+  ADD_HANDLER(Handlers(), TTabbedForm, FwUpd_rectClick);
 }
 
 void TTabbedForm::BindFirmwareControls() {
-  Bind(Layout22, "Layout22");
-  Bind(FwUpd_rect, "FwUpd_rect");
+  BIND_CONTROL(Layout22);
+  BIND_CONTROL(FwUpd_rect);
 }
 
 void TTabbedForm::FwUpd_rectClick(plat::TComponent* /*sender*/) {

@@ -47,40 +47,40 @@ void SetFillKind(plat::TRectangle* r, bool solid) {
 
 void TTabbedForm::RegisterLogHandlers() {
   auto& h = Handlers();
-  h.Add("ChartLogGesture", this, &TTabbedForm::ChartLogGesture);
-  h.Add("ChartLogScroll", this, &TTabbedForm::ChartLogScroll);
-  h.Add("ChartLogUndoZoom", this, &TTabbedForm::ChartLogUndoZoom);
-  h.Add("ChartLogZoom", this, &TTabbedForm::ChartLogZoom);
-  h.Add("LogSetup_rectClick", this, &TTabbedForm::LogSetup_rectClick);
-  h.Add("LogSetup_aniFinish", this, &TTabbedForm::LogSetup_aniFinish);
-  h.Add("LogSetupLayout_aniFinish", this, &TTabbedForm::LogSetupLayout_aniFinish);
+  ADD_HANDLER(h, TTabbedForm, ChartLogGesture);
+  ADD_HANDLER(h, TTabbedForm, ChartLogScroll);
+  ADD_HANDLER(h, TTabbedForm, ChartLogUndoZoom);
+  ADD_HANDLER(h, TTabbedForm, ChartLogZoom);
+  ADD_HANDLER(h, TTabbedForm, LogSetup_rectClick);
+  ADD_HANDLER(h, TTabbedForm, LogSetup_aniFinish);
+  ADD_HANDLER(h, TTabbedForm, LogSetupLayout_aniFinish);
 }
 
 void TTabbedForm::BindLogControls() {
-  Bind(LogSetup_rect, "LogSetup_rect");
-  Bind(LogSetup_ani, "LogSetup_ani");
-  Bind(LogSetupRect_ani, "LogSetupRect_ani");
-  Bind(LogSetupLayout_ani, "LogSetupLayout_ani");
-  Bind(ChartO2, "ChartO2");
-  Bind(Log_VScrlBox, "Log_VScrlBox");
-  Bind(LogTop_rect, "LogTop_rect");
-  Bind(Rectangle9, "Rectangle9");
-  Bind(GStart_img, "GStart_img");
-  Bind(GStop_img, "GStop_img");
-  Bind(Throttle_rect, "Throttle_rect");
-  Bind(ThrottleMeter_rect, "ThrottleMeter_rect");
-  Bind(Out2Rect, "Out2Rect");
-  Bind(Out1_lbl, "Out1_lbl");
-  Bind(Out2_lbl, "Out2_lbl");
-  Bind(At_lbl, "At_lbl");
-  Bind(OxMeter_rect, "OxMeter_rect");
-  Bind(OxValue_lbl, "OxValue_lbl");
-  Bind(MafPulsations_nbox, "MafPulsations_nbox");
-  Bind(VFall_rb, "VFall_rb");
-  Bind(ForcedIdleRpm_nbox, "ForcedIdleRpm_nbox");
-  Bind(ForcedIdleTps_nbox, "ForcedIdleTps_nbox");
-  Bind(Fast_nbox, "Fast_nbox");
-  Bind(Fine_nbox, "Fine_nbox");
+  BIND_CONTROL(LogSetup_rect);
+  BIND_CONTROL(LogSetup_ani);
+  BIND_CONTROL(LogSetupRect_ani);
+  BIND_CONTROL(LogSetupLayout_ani);
+  BIND_CONTROL(ChartO2);
+  BIND_CONTROL(Log_VScrlBox);
+  BIND_CONTROL(LogTop_rect);
+  BIND_CONTROL(Rectangle9);
+  BIND_CONTROL(GStart_img);
+  BIND_CONTROL(GStop_img);
+  BIND_CONTROL(Throttle_rect);
+  BIND_CONTROL(ThrottleMeter_rect);
+  BIND_CONTROL(Out2Rect);
+  BIND_CONTROL(Out1_lbl);
+  BIND_CONTROL(Out2_lbl);
+  BIND_CONTROL(At_lbl);
+  BIND_CONTROL(OxMeter_rect);
+  BIND_CONTROL(OxValue_lbl);
+  BIND_CONTROL(MafPulsations_nbox);
+  BIND_CONTROL(VFall_rb);
+  BIND_CONTROL(ForcedIdleRpm_nbox);
+  BIND_CONTROL(ForcedIdleTps_nbox);
+  BIND_CONTROL(Fast_nbox);
+  BIND_CONTROL(Fine_nbox);
 }
 
 // Starts or stops streaming by the pictures; the log and this window act on messages 3 and 4.

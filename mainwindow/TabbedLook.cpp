@@ -37,8 +37,9 @@ void TTabbedForm::BindLookControls() {
       {DashTabSel_rect, DashTabSel_ani},
       {MoreTabSel_rect, MoreTabSel_ani}};
   for (const auto& [button, ani] : buttons) {
-    // The press pulse: the button fades and comes back over its animation.
-    ani->OnProcess = [button, ani](plat::TComponent*) {
+    // The press pulse: the button fades and comes back over its animation. (Captured by copy
+    // under their own names: clang-tidy 14 cannot capture a structured binding.)
+    ani->OnProcess = [button = button, ani = ani](plat::TComponent*) {
       const double p = ani->Running() ? ani->Progress() : 1.0;
       button->SetOpacity(static_cast<float>(1.0 - kPressDip * std::sin(std::numbers::pi * p)));
     };

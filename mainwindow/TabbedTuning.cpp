@@ -16,31 +16,31 @@ constexpr int kO2TypeFill[] = {25, 147, 25, 147};
 
 void TTabbedForm::RegisterTuningHandlers() {
   auto& h = Handlers();
-  h.Add("OxBase_rectClick", this, &TTabbedForm::OxBase_rectClick);
-  h.Add("Ox_aniFinish", this, &TTabbedForm::Ox_aniFinish);
-  h.Add("OS_Setup_aniFinish", this, &TTabbedForm::OS_Setup_aniFinish);
-  h.Add("FillO2RefGrid_btnClick", this, &TTabbedForm::FillO2RefGrid_btnClick);
-  h.Add("ComboBoxO2Change", this, &TTabbedForm::ComboBoxO2Change);
-  h.Add("ComboBoxO2OutputChange", this, &TTabbedForm::ComboBoxO2OutputChange);
-  h.Add("O2Offset_numboxChange", this, &TTabbedForm::O2Offset_numboxChange);
-  h.Add("OffsetO2_dialChange", this, &TTabbedForm::OffsetO2_dialChange);
-  h.Add("FormKeyDown", this, &TTabbedForm::FormKeyDown);
-  h.Add("FormKeyUp", this, &TTabbedForm::FormKeyUp);
-  h.Add("Lang_txtClick", this, &TTabbedForm::Lang_txtClick);
-  h.Add("LangAnimationFinish", this, &TTabbedForm::LangAnimationFinish);
+  ADD_HANDLER(h, TTabbedForm, OxBase_rectClick);
+  ADD_HANDLER(h, TTabbedForm, Ox_aniFinish);
+  ADD_HANDLER(h, TTabbedForm, OS_Setup_aniFinish);
+  ADD_HANDLER(h, TTabbedForm, FillO2RefGrid_btnClick);
+  ADD_HANDLER(h, TTabbedForm, ComboBoxO2Change);
+  ADD_HANDLER(h, TTabbedForm, ComboBoxO2OutputChange);
+  ADD_HANDLER(h, TTabbedForm, O2Offset_numboxChange);
+  ADD_HANDLER(h, TTabbedForm, OffsetO2_dialChange);
+  ADD_HANDLER(h, TTabbedForm, FormKeyDown);
+  ADD_HANDLER(h, TTabbedForm, FormKeyUp);
+  ADD_HANDLER(h, TTabbedForm, Lang_txtClick);
+  ADD_HANDLER(h, TTabbedForm, LangAnimationFinish);
 }
 
 void TTabbedForm::BindTuningControls() {
-  Bind(StringGrid2, "StringGrid2");
-  Bind(ComboBoxO2Output, "ComboBoxO2Output");
-  Bind(OffsetO2_dial, "OffsetO2_dial");
-  Bind(O2Offset_numbox, "O2Offset_numbox");
-  Bind(O2Ref_numbox, "O2Ref_numbox");
-  Bind(OS_Setup_ani, "OS_Setup_ani");
-  Bind(OxBase_rect, "OxBase_rect");
-  Bind(LangAnimation, "LangAnimation");
-  Bind(OffsetLabel, "OffsetLabel");
-  Bind(Memo1, "Memo1");
+  BIND_CONTROL(StringGrid2);
+  BIND_CONTROL(ComboBoxO2Output);
+  BIND_CONTROL(OffsetO2_dial);
+  BIND_CONTROL(O2Offset_numbox);
+  BIND_CONTROL(O2Ref_numbox);
+  BIND_CONTROL(OS_Setup_ani);
+  BIND_CONTROL(OxBase_rect);
+  BIND_CONTROL(LangAnimation);
+  BIND_CONTROL(OffsetLabel);
+  BIND_CONTROL(Memo1);
 }
 
 // The twins of this tile on the dashboard open their view the same way: the tile's animation
@@ -74,6 +74,8 @@ void TTabbedForm::ComboBoxO2Change(plat::TComponent* /*sender*/) {
   O2Grid->FillAll(kO2TypeFill[i]);
 }
 
+// Bound by the form resource; the O2 output and offset are only kept in config.cfg, so a change
+// has nothing to update.
 void TTabbedForm::ComboBoxO2OutputChange(plat::TComponent* /*sender*/) {}
 
 void TTabbedForm::O2Offset_numboxChange(plat::TComponent* /*sender*/) {}

@@ -251,27 +251,57 @@ void CheckProperty(const TFmxObject* anim, const std::string& prop, bool ok) {
     throw EFormResource(std::string(anim->Kind()) + " '" + anim->Name() + "': its parent has no " +
                         "property '" + prop + "' to animate");
 }
+
+// What differs between a float and a colour animation: the parent's getter and setter, the
+// resource's value and how two values mix.
+bool GetAnimated(const TFmxObject& t, const std::string& prop, double& out) {
+  return t.GetFloatProperty(prop, out);
+}
+bool GetAnimated(const TFmxObject& t, const std::string& prop, TAlphaColor& out) {
+  return t.GetColorProperty(prop, out);
+}
+void SetAnimated(TFmxObject& t, const std::string& prop, double v) {
+  t.SetFloatProperty(prop, v);
+}
+void SetAnimated(TFmxObject& t, const std::string& prop, TAlphaColor v) {
+  t.SetColorProperty(prop, v);
+}
+void ReadAnimated(const TPropValue& v, double& out) {
+  out = v.Num();
+}
+void ReadAnimated(const TPropValue& v, TAlphaColor& out) {
+  out = v.Colour();
+}
+double Mix(double from, double to, double p) {
+  return from + (to - from) * p;
+}
+TAlphaColor Mix(TAlphaColor from, TAlphaColor to, double p) {
+  return InterpolateColor(from, to, p);
+}
 }  // namespace
 
-void TFloatAnimation::ProcessAnimation(double p) {
-  if (TFmxObject* t = Target(this)) t->SetFloatProperty(prop_, start_ + (stop_ - start_) * p);
+template <class V>
+void TValueAnimation<V>::ProcessAnimation(double p) {
+  if (TFmxObject* t = Target(this)) SetAnimated(*t, prop_, Mix(start_, stop_, p));
 }
 
-void TFloatAnimation::TakeStartFromCurrent() {
-  double v;
-  if (fromCurrent_ && Target(this) && Target(this)->GetFloatProperty(prop_, v)) start_ = v;
+template <class V>
+void TValueAnimation<V>::TakeStartFromCurrent() {
+  V v;
+  if (fromCurrent_ && Target(this) && GetAnimated(*Target(this), prop_, v)) start_ = v;
 }
 
-bool TFloatAnimation::ApplyProperty(const TPropValue& v) {
+template <class V>
+bool TValueAnimation<V>::ApplyProperty(const TPropValue& v) {
   const std::string& k = v.Key();
   if (k == "PropertyName") {
     prop_ = v.Str();
-    double probe;
-    CheckProperty(this, prop_, Target(this) && Target(this)->GetFloatProperty(prop_, probe));
+    V probe;
+    CheckProperty(this, prop_, Target(this) && GetAnimated(*Target(this), prop_, probe));
   } else if (k == "StartValue") {
-    start_ = v.Num();
+    ReadAnimated(v, start_);
   } else if (k == "StopValue") {
-    stop_ = v.Num();
+    ReadAnimated(v, stop_);
   } else if (k == "StartFromCurrent") {
     fromCurrent_ = v.Bool();
   } else {
@@ -280,32 +310,8 @@ bool TFloatAnimation::ApplyProperty(const TPropValue& v) {
   return true;
 }
 
-void TColorAnimation::ProcessAnimation(double p) {
-  if (TFmxObject* t = Target(this)) t->SetColorProperty(prop_, InterpolateColor(start_, stop_, p));
-}
-
-void TColorAnimation::TakeStartFromCurrent() {
-  TAlphaColor c;
-  if (fromCurrent_ && Target(this) && Target(this)->GetColorProperty(prop_, c)) start_ = c;
-}
-
-bool TColorAnimation::ApplyProperty(const TPropValue& v) {
-  const std::string& k = v.Key();
-  if (k == "PropertyName") {
-    prop_ = v.Str();
-    TAlphaColor probe;
-    CheckProperty(this, prop_, Target(this) && Target(this)->GetColorProperty(prop_, probe));
-  } else if (k == "StartValue") {
-    start_ = v.Colour();
-  } else if (k == "StopValue") {
-    stop_ = v.Colour();
-  } else if (k == "StartFromCurrent") {
-    fromCurrent_ = v.Bool();
-  } else {
-    return TAnimation::ApplyProperty(v);
-  }
-  return true;
-}
+template class TValueAnimation<double>;
+template class TValueAnimation<TAlphaColor>;
 
 void TBitmapAnimation::ProcessAnimation(double p) {
   const std::string& pic = p < 0.5 ? start_ : stop_;

@@ -96,55 +96,49 @@ class TAnimation : public TFmxObject, private EventLoop::Source {
   double progress_ = 0;
 };
 
-// Animates a numeric property of the parent ("Opacity", "Position.X", "Width", "Value"...).
-class TFloatAnimation : public TAnimation {
+// Moves a property of the parent, of type V (double or TAlphaColor), from StartValue to
+// StopValue; Animations.cpp reads and writes each type through the parent's own getter and setter.
+template <class V>
+class TValueAnimation : public TAnimation {
  public:
-  explicit TFloatAnimation(TComponent* owner) : TAnimation(owner) {}
-  PLAT_KIND("FloatAnimation")
   const std::string& PropertyName() const { return prop_; }
   void SetPropertyName(const std::string& p) { prop_ = p; }
-  double StartValue() const { return start_; }
-  double StopValue() const { return stop_; }
-  void SetStartValue(double v) { start_ = v; }
-  void SetStopValue(double v) { stop_ = v; }
+  V StartValue() const { return start_; }
+  V StopValue() const { return stop_; }
+  void SetStartValue(V v) { start_ = v; }
+  void SetStopValue(V v) { stop_ = v; }
   bool StartFromCurrent() const { return fromCurrent_; }
   void SetStartFromCurrent(bool f) { fromCurrent_ = f; }
   bool ApplyProperty(const TPropValue& v) override;
 
  protected:
+  TValueAnimation(TComponent* owner, V start, V stop)
+      : TAnimation(owner), start_(start), stop_(stop) {}
   void ProcessAnimation(double p) override;
   void TakeStartFromCurrent() override;
 
  private:
   std::string prop_;
-  double start_ = 0, stop_ = 0;
+  V start_, stop_;
   bool fromCurrent_ = false;
+};
+extern template class TValueAnimation<double>;
+extern template class TValueAnimation<TAlphaColor>;
+
+// Animates a numeric property of the parent ("Opacity", "Position.X", "Width", "Value"...).
+class TFloatAnimation : public TValueAnimation<double> {
+ public:
+  explicit TFloatAnimation(TComponent* owner) : TValueAnimation(owner, 0, 0) {}
+  PLAT_KIND("FloatAnimation")
 };
 
 // Animates a colour of the parent ("Fill.Color", "Stroke.Color", "TextSettings.FontColor",
 // "Color" of a text).
-class TColorAnimation : public TAnimation {
+class TColorAnimation : public TValueAnimation<TAlphaColor> {
  public:
-  explicit TColorAnimation(TComponent* owner) : TAnimation(owner) {}
+  explicit TColorAnimation(TComponent* owner)
+      : TValueAnimation(owner, TAlphaColors::White, TAlphaColors::Black) {}
   PLAT_KIND("ColorAnimation")
-  const std::string& PropertyName() const { return prop_; }
-  void SetPropertyName(const std::string& p) { prop_ = p; }
-  TAlphaColor StartValue() const { return start_; }
-  TAlphaColor StopValue() const { return stop_; }
-  void SetStartValue(TAlphaColor v) { start_ = v; }
-  void SetStopValue(TAlphaColor v) { stop_ = v; }
-  bool StartFromCurrent() const { return fromCurrent_; }
-  void SetStartFromCurrent(bool f) { fromCurrent_ = f; }
-  bool ApplyProperty(const TPropValue& v) override;
-
- protected:
-  void ProcessAnimation(double p) override;
-  void TakeStartFromCurrent() override;
-
- private:
-  std::string prop_;
-  TAlphaColor start_ = TAlphaColors::White, stop_ = TAlphaColors::Black;
-  bool fromCurrent_ = false;
 };
 
 // The press look of a picture button: blends two pictures of the parent's picture property

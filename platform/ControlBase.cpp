@@ -393,6 +393,7 @@ void TControl::Gesture(const TGestureEventInfo& info, bool& handled) {
   Raise(OnGesture, this, info, handled);
 }
 
+// A plain control takes no keys; the editing controls override it.
 void TControl::KeyDown(std::uint16_t&, char32_t&, TShiftState) {}
 
 bool TControl::GetFloatProperty(const std::string& name, double& out) const {

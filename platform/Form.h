@@ -162,3 +162,10 @@ class TForm : public TFmxObject {
 };
 
 }  // namespace plat
+
+// The member and its control, or the handler and its name in the resource, share one name; these
+// write it once. Use inside a member function of the form.
+//   BIND_CONTROL(BTTabSel_rect);        // Bind(BTTabSel_rect, "BTTabSel_rect")
+//   ADD_HANDLER(h, TMyForm, FormShow);  // h.Add("FormShow", this, &TMyForm::FormShow)
+#define BIND_CONTROL(member) Bind(member, #member)
+#define ADD_HANDLER(handlers, Form, handler) (handlers).Add(#handler, this, &Form::handler)

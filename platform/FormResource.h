@@ -35,9 +35,11 @@
 // with "source:line:" and the control's name.
 //
 // Use, in the form's constructor:
-//   Handlers().Add("FormShow", this, &TMyForm::FormShow);   // every handler the resource names
-//   LoadResource("mainwindow/TabbedTemplate.form");
-//   Bind(BTTabSel_rect, "BTTabSel_rect");                  // typed members, checked by kind
+//   ADD_HANDLER(Handlers(), TMyForm, FormShow);   // every handler the resource names
+//   LoadResource("mainwindow/resources/TabbedForm.form");
+//   BIND_CONTROL(BTTabSel_rect);                   // typed members, checked by kind
+// (BIND_CONTROL and ADD_HANDLER, in Form.h, write the name once; Bind and Handlers().Add take a
+// name that differs from the member's.)
 
 #include <string>
 

@@ -133,6 +133,34 @@ unsigned CornerSet(const TPropValue& v) {
   return s;
 }
 
+// Value, Min and Max of a control that keeps a value in a range.
+template <class C>
+bool ApplyRange(C& c, const TPropValue& v) {
+  const std::string& k = v.Key();
+  if (k == "Value")
+    c.SetValue(v.Num());
+  else if (k == "Min")
+    c.SetMin(v.Num());
+  else if (k == "Max")
+    c.SetMax(v.Num());
+  else
+    return false;
+  return true;
+}
+
+// ReadOnly, OnChange and the text settings of a control the user types into.
+template <class C>
+bool ApplyEditing(C& c, TTextSettings& ts, const TPropValue& v) {
+  const std::string& k = v.Key();
+  if (k == "ReadOnly")
+    c.SetReadOnly(v.Bool());
+  else if (k == "OnChange")
+    c.OnChange = v.Handler<void(TComponent*)>(k);
+  else
+    return ApplyTextSettings(ts, v);
+  return true;
+}
+
 }  // namespace
 
 // ---- TFmxObject and TControl --------------------------------------------------------------------
@@ -378,24 +406,12 @@ bool TSwitch::ApplyProperty(const TPropValue& v) {
 
 bool TCustomNumberBox::ApplyProperty(const TPropValue& v) {
   const std::string& k = v.Key();
-  if (k == "Value")
-    SetValue(v.Num());
-  else if (k == "Min")
-    SetMin(v.Num());
-  else if (k == "Max")
-    SetMax(v.Num());
-  else if (k == "ValueType")
+  if (k == "ValueType")
     SetValueType(v.Enum<TNumValueType>(
         {{"Integer", TNumValueType::Integer}, {"Float", TNumValueType::Float}}));
   else if (k == "DecimalDigits")
     SetDecimalDigits(v.Int());
-  else if (k == "ReadOnly")
-    SetReadOnly(v.Bool());
-  else if (k == "OnChange")
-    OnChange = v.Handler<void(TComponent*)>(k);
-  else if (ApplyTextSettings(ts_, v))
-    return true;
-  else
+  else if (!ApplyRange(*this, v) && !ApplyEditing(*this, ts_, v))
     return TControl::ApplyProperty(v);
   return true;
 }
@@ -410,19 +426,13 @@ bool TSpinBox::ApplyProperty(const TPropValue& v) {
 
 bool TTrackBar::ApplyProperty(const TPropValue& v) {
   const std::string& k = v.Key();
-  if (k == "Value")
-    SetValue(v.Num());
-  else if (k == "Min")
-    SetMin(v.Num());
-  else if (k == "Max")
-    SetMax(v.Num());
-  else if (k == "Frequency")
+  if (k == "Frequency")
     SetFrequency(v.Num());
   else if (k == "Orientation")
     SetOrientation(v.Enum(kOrientations));
   else if (k == "OnChange")
     OnChange = v.Handler<void(TComponent*)>(k);
-  else
+  else if (!ApplyRange(*this, v))
     return TControl::ApplyProperty(v);
   return true;
 }
@@ -516,13 +526,7 @@ bool TMemo::ApplyProperty(const TPropValue& v) {
     SetText(v.Str());
   else if (k == "Lines")
     SetLines(v.Strings());
-  else if (k == "ReadOnly")
-    SetReadOnly(v.Bool());
-  else if (k == "OnChange")
-    OnChange = v.Handler<void(TComponent*)>(k);
-  else if (ApplyTextSettings(ts_, v))
-    return true;
-  else
+  else if (!ApplyEditing(*this, ts_, v))
     return TControl::ApplyProperty(v);
   return true;
 }
@@ -531,15 +535,9 @@ bool TEdit::ApplyProperty(const TPropValue& v) {
   const std::string& k = v.Key();
   if (k == "Text")
     SetText(v.Str());
-  else if (k == "ReadOnly")
-    SetReadOnly(v.Bool());
   else if (k == "MaxLength")
     SetMaxLength(v.Int());
-  else if (k == "OnChange")
-    OnChange = v.Handler<void(TComponent*)>(k);
-  else if (ApplyTextSettings(ts_, v))
-    return true;
-  else
+  else if (!ApplyEditing(*this, ts_, v))
     return TControl::ApplyProperty(v);
   return true;
 }

@@ -27,9 +27,9 @@ class THeadlessMediaBackend : public IMediaBackend {
  public:
   void Open(const std::string& path) override { open_ = path; }
   void Play() override { played_.push_back(open_); }
-  void Stop() override {}
+  void Stop() override {}  // nothing plays: Play only records the file
   void Close() override { open_.clear(); }
-  void SetVolume(float) override {}
+  void SetVolume(float) override {}  // no sound, so no volume
   const std::vector<std::string>& Played() const { return played_; }
 
  private:

@@ -43,6 +43,7 @@ class TThread {
 
  protected:
   virtual void Execute() = 0;
+  // Terminate calls it; a thread that must wake its own wait on termination overrides it.
   virtual void TerminatedSet() {}
 
  private:

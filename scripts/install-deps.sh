@@ -7,7 +7,7 @@ pkgs=(g++ cmake ninja-build make pkg-config
       libbluetooth-dev libsdbus-c++-dev
       gstreamer1.0-plugins-good
       xvfb xauth xdotool fonts-dejavu-core
-      clang-format shellcheck
+      clang-format clang-tidy shellcheck
       dbus-daemon dbus-bin python3-dbusmock)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -74,7 +74,7 @@ class NoAdapterBackend : public IBluetoothBackend {
   explicit NoAdapterBackend(std::string why) : why_(std::move(why)) {}
   bool StateConnected() override { return false; }
   std::string AdapterProblem() override { return why_; }
-  void DiscoverDevices(int) override {}
+  void DiscoverDevices(int) override {}  // no adapter, nothing to find
   TBluetoothDeviceList PairedDevices() override { return {}; }
   std::string Description() const override { return why_; }
 

@@ -159,7 +159,7 @@ class InProcessBackend : public IBluetoothBackend {
       devices_.push_back(std::make_shared<InProcessDevice>(std::move(d), clock));
   }
   bool StateConnected() override { return true; }
-  void DiscoverDevices(int) override {}
+  void DiscoverDevices(int) override {}  // the emulated devices are paired from the start
   TBluetoothDeviceList PairedDevices() override { return devices_; }
   std::string Description() const override { return "in-process devices"; }
 

@@ -85,7 +85,7 @@ class TcpBackend : public IBluetoothBackend {
   TcpBackend(const std::string& host, int port)
       : device_(std::make_shared<TcpDevice>(host, port, socketTimeoutMs_)) {}
   bool StateConnected() override { return true; }
-  void DiscoverDevices(int) override {}
+  void DiscoverDevices(int) override {}  // the one device is given by its address
   TBluetoothDeviceList PairedDevices() override { return {device_}; }
   std::string Description() const override { return "TCP " + device_->DeviceName(); }
 

@@ -317,12 +317,8 @@ void FormView::mousePressEvent(QMouseEvent* e) {
   }
   if (ActiveEditor()) CommitEditor();
   TMouseButton button;
-  if (!ButtonOf(e->button(), button)) return;
+  if (!BeginPress(*e, button)) return;
   const QPointF pos = e->position();
-  pressAbs_ = pos;
-  pressIsLeft_ = button == TMouseButton::mbLeft;
-  longPressFired_ = false;
-  drag_ = Drag::None;
   if (pressIsLeft_ && StartScrollBarDrag(pos)) return;
   const TShiftState shift = ShiftOf(e->modifiers(), e->buttons());
   form_->MouseDown(button, shift, static_cast<float>(pos.x()), static_cast<float>(pos.y()));
@@ -390,12 +386,8 @@ void FormView::mouseReleaseEvent(QMouseEvent* e) {
 
 void FormView::mouseDoubleClickEvent(QMouseEvent* e) {
   TMouseButton button;
-  if (!ButtonOf(e->button(), button)) return;
+  if (!BeginPress(*e, button)) return;
   const QPointF pos = e->position();
-  pressAbs_ = pos;
-  pressIsLeft_ = button == TMouseButton::mbLeft;
-  longPressFired_ = false;
-  drag_ = Drag::None;
   const float x = static_cast<float>(pos.x()), y = static_cast<float>(pos.y());
   form_->MouseDown(button, ShiftOf(e->modifiers(), e->buttons()) | ssDouble, x, y);
   pressTarget_ = form_->Captured();
@@ -449,6 +441,15 @@ void FormView::wheelEvent(QWheelEvent* e) {
       return;
     }
   }
+}
+
+bool FormView::BeginPress(const QMouseEvent& e, TMouseButton& button) {
+  if (!ButtonOf(e.button(), button)) return false;
+  pressAbs_ = e.position();
+  pressIsLeft_ = button == TMouseButton::mbLeft;
+  longPressFired_ = false;
+  drag_ = Drag::None;
+  return true;
 }
 
 bool FormView::StartScrollBarDrag(QPointF abs) {

@@ -90,6 +90,9 @@ class FormView : public QWidget {
   void InstallMediaBackends();
   bool InTree(const TControl* c) const;
 
+  // A press (single or double) of a button the model knows: remembers where and which, with no
+  // drag or long press yet. False for other buttons.
+  bool BeginPress(const QMouseEvent& e, TMouseButton& button);
   // Renderer behaviour of the kinds whose model leaves the user's gesture to the view.
   bool StartScrollBarDrag(QPointF abs);
   void PressBehaviour(TControl* c, QPointF local, QPointF abs);

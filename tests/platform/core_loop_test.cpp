@@ -127,9 +127,7 @@ TEST(Loop, SynchronizeOnUiThreadRunsAtOnce) {
 TEST(Loop, SynchronizeAfterLoopStoppedRaisesInsteadOfHanging) {
   TestRuntime rt;
   std::atomic<bool> raised{false};
-  std::atomic<bool> parked{false};
   LambdaThread t([&] {
-    parked = true;
     try {
       TThread::Synchronize(nullptr, [] {});
     } catch (const ELoopStopped&) {

@@ -1,5 +1,6 @@
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
 
+// A receiver that does not override it takes no message.
 void TOrlekReceiver::Dispatch(TOrlekMessage&) {}
 
 TOrlekBroadcaster::TOrlekBroadcaster(plat::TComponent* owner) : plat::TComponent(owner) {}
