@@ -8,13 +8,17 @@
 // program ends, the commands the in-process emulated converter received are listed in
 // <folder>/emulator-commands.txt, one "word payload-length" line each, for the script to check.
 // Just before the UI thread blocks, the screen's own picture of the window is saved as
-// before-block-NN.png.
+// before-block-NN.png. What the script waits for goes to <folder>/events.txt
+// (platform/ScriptEvents.h): each screenshot saved, and each window once it is on the screen
+// ("window main ID", "window browser ID", "box shown ID", with its X window id) or gone again.
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +35,7 @@
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
+#include "platform/ScriptEvents.h"
 #include "platform/qt/FormView.h"
 #include "platform/qt/QtApp.h"
 
@@ -75,6 +80,7 @@ class ScreenshotKey : public QObject {
         screen->grabWindow(0).save(file);
       else
         view_.grab().save(file);  // with its editor or open drop-down, as the user sees it
+      plat::ReportScriptEvent(std::string("screenshot ") + name);
       return true;
     }
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F10 &&
@@ -96,6 +102,48 @@ class ScreenshotKey : public QObject {
   std::shared_ptr<int> count_;
   std::string label_;
   QWidget* skip_ = nullptr;
+};
+
+// Reports the main window, the file browser and each message box once it is on the screen (its
+// first exposure after a show: mapped, so the script can send it input) and when it goes.
+class WindowEvents : public QObject {
+ public:
+  WindowEvents(QWidget& main, QWidget& browser) : main_(main), browser_(browser) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window || (e->type() != QEvent::Expose && e->type() != QEvent::Hide))
+      return QObject::eventFilter(watched, e);
+    const bool shown = window->property(kShown).toBool();
+    const std::string kind = Kind(window);
+    if (e->type() == QEvent::Expose && window->isExposed() && !shown && !kind.empty()) {
+      window->setProperty(kShown, true);
+      const std::string line =
+          (kind == "box" ? "box shown" : kind) + " " + std::to_string(window->winId());
+      // Reported once the exposure has been painted.
+      QMetaObject::invokeMethod(
+          this, [line] { plat::ReportScriptEvent(line); }, Qt::QueuedConnection);
+    } else if (e->type() == QEvent::Hide && shown) {
+      window->setProperty(kShown, false);
+      plat::ReportScriptEvent(kind == "box" ? "box closed" : kind + " closed");
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  static constexpr const char* kShown = "quorvantShown";
+
+  std::string Kind(QWindow* window) const {
+    if (window == main_.windowHandle()) return "window main";
+    if (window == browser_.windowHandle()) return "window browser";
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == window && qobject_cast<QMessageBox*>(w)) return "box";
+    return {};
+  }
+
+  QWidget& main_;
+  QWidget& browser_;
 };
 
 }  // namespace
@@ -120,6 +168,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TFile_frm> browser;
   std::unique_ptr<plat::qt::FormView> browserView;
   std::unique_ptr<ScreenshotKey> browserShots;
+  std::unique_ptr<WindowEvents> windowEvents;
   std::string failure;
   try {
     form = std::make_unique<TTabbedForm>(nullptr);
@@ -140,6 +189,8 @@ int main(int argc, char** argv) {
       qApp->installEventFilter(screenshots.get());
       browserShots = std::make_unique<ScreenshotKey>(*browserView, dir, count, "browser");
       browserView->installEventFilter(browserShots.get());
+      windowEvents = std::make_unique<WindowEvents>(*view, *browserView);
+      qApp->installEventFilter(windowEvents.get());
       // What the X server shows just before the UI thread blocks (a settings read), taken from
       // the screen itself: <folder>/before-block-NN.png.
       plat::EventLoop& loop = app.GetRuntime().Loop();
@@ -170,6 +221,7 @@ int main(int argc, char** argv) {
   plat::Guarded([&] {
     if (browserView) browserView->removeEventFilter(browserShots.get());
     if (screenshots) qApp->removeEventFilter(screenshots.get());
+    if (windowEvents) qApp->removeEventFilter(windowEvents.get());
     browserView.reset();
     File_frm = nullptr;
     browser.reset();

@@ -11,6 +11,7 @@
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "mainwindow/Language.h"
 #include "mainwindow/TabbedTemplate.h"
+#include "platform/ScriptEvents.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void TTabbedForm::FileChosen(const TOrlekMessage& msg) {
     else
       Log->LoadLog(m.FileName);
   }
+  plat::ReportScriptEvent(std::string(m.SaveMode ? "file saved " : "file opened ") + m.Extension);
 }
 
 // ---- the browser's view of the main window

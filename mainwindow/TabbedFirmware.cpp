@@ -12,6 +12,7 @@
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Runtime.h"
+#include "platform/ScriptEvents.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ void TTabbedForm::StartFirmwareUpdate(const std::string& fileName) {
   host.BTMethod = BTMethod;
   host.EnableControls = [this](bool on) { EnableControls(on); };
   host.ShowBusy = [this](bool on) { ShowBusy(on); };
-  host.ShowProgress = [this](const std::string& text) { BtTime_lbl->SetText(text); };
+  host.ShowProgress = [this](const std::string& text) {
+    BtTime_lbl->SetText(text);
+    plat::ReportScriptEvent("firmware " + text);
+  };
   // A calibration counting down is the converter at work too; its read follows.
   host.OtherOperationRuns = [this] {
     return StreamingRuns() || (Table && Table->WriteRunning()) || TimerCalibration->Enabled();

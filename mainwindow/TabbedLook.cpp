@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "mainwindow/TabbedTemplate.h"
+#include "platform/ScriptEvents.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ void TTabbedForm::BindLookControls() {
   MTabControl->OnChange = [this, previous](plat::TComponent* sender) {
     if (previous) previous(sender);
     MarkCurrentPage();
+    plat::ReportScriptEvent("page " + std::to_string(MTabControl->TabIndex()));
   };
   const std::pair<plat::TRoundRect*, plat::TBitmapAnimation*> buttons[] = {
       {BTTabSel_rect, BTTabSel_ani},

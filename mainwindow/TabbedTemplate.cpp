@@ -19,6 +19,7 @@
 #include "platform/Exception.h"
 #include "platform/FormResource.h"
 #include "platform/Runtime.h"
+#include "platform/ScriptEvents.h"
 #include "platform/Thread.h"
 
 TTabbedForm* TabbedForm = nullptr;
@@ -275,6 +276,7 @@ void TTabbedForm::INIT() {
     plat::ShowMessage(e.Message());
   }
   startupFinished_ = true;
+  plat::ReportScriptEvent("started");
 
   try {
     if (plat::TColorAnimation* ani = MeterAnimation(MeterChannel)) ani->Start();
@@ -354,6 +356,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
             static_cast<plat::TControl*>(WriteTab_rect), static_cast<plat::TControl*>(ReadTab_rect),
             static_cast<plat::TControl*>(ComboBoxO2)})
         c->SetEnabled(false);
+      plat::ReportScriptEvent("stream started");
       break;
     case msgStreamStopped:
       for (plat::TControl* c :
@@ -364,6 +367,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
         c->SetEnabled(true);
       Start_img->SetVisible(true);
       Stop_img->SetVisible(false);
+      plat::ReportScriptEvent("stream stopped");
       break;
     case msgConnected: {
       Link->MarkConnected();
@@ -411,6 +415,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
         for (std::uint8_t b : BTMethod->ReplyBytes()) text += "\n" + std::to_string(b);
         TextConnection->SetText(text);
       }
+      plat::ReportScriptEvent("connected");
       break;
     }
     case msgLinkLost:
@@ -423,9 +428,11 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       // says, or the converter's serial channel can stay taken by the dead link.
       DropLink();
       BTMethod->StartConnectTask();
+      plat::ReportScriptEvent("link lost");
       break;
     case msgLiveData:
       ShowLiveData(static_cast<TLiveDataMessage&>(msg));
+      plat::ReportScriptEvent("live");
       break;
     case msgFileChosen:
       FileChosen(msg);
@@ -533,6 +540,7 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
   } else {
     BtTime_lbl->SetText(std::to_string(Countdown));
   }
+  plat::ReportScriptEvent("countdown " + BtTime_lbl->Text());
 }
 
 void TTabbedForm::TextConnectionChange(plat::TComponent* /*sender*/) {
@@ -658,8 +666,10 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
         SettingsCombo->SetItemIndex(0);
         if (sender->Tag == 2) ShowBusy(false);
         WarnSettingsOutOfRange();
-      } else if (sender->Tag == 2) {
-        ShowBusy(false);
+        plat::ReportScriptEvent("read ok");
+      } else {
+        if (sender->Tag == 2) ShowBusy(false);
+        plat::ReportScriptEvent("read failed");
       }
       break;
     case 1:
@@ -668,6 +678,7 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       // The written values become the user's own only once the converter proved to hold
       // them; a failed write leaves the backup and the shown preset alone.
       Table->OnWriteEnded = [this](bool ok, const cmd::TSettingsValues& written) {
+        plat::ReportScriptEvent(ok ? "write ok" : "write failed");
         if (!ok) return;
         Table->TabBackup.Assign(written);
         SettingsCombo->SetItemIndex(0);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "platform/Runtime.h"
+#include "platform/ScriptEvents.h"
 
 namespace plat {
 namespace {
@@ -196,7 +198,10 @@ void TAnimation::Fire(std::int64_t nowMs) {
     Detach();
     Raise(OnProcess, this);
     if (watch.Gone() || runs_ != run) return;
+    // The handler may free the animation: its name is taken first.
+    const std::string name = Name();
     Raise(OnFinish, this);
+    if (!name.empty()) ReportScriptEvent("anim-end " + name);
     return;
   }
   nextDue_ = nowMs + kFrameMs;
