@@ -1,349 +1,630 @@
 #!/usr/bin/env bash
-# The real program under Xvfb with the emulated converter, driven by xdotool: it shows the
-# dashboard, the first tap on the Bluetooth button shows the Bluetooth page, the second starts the
-# search; once the converter is identified and its settings read, every page is visited, and each
-# feature's steps follow; the language button then switches to English, and a second start in the
-# same folder comes up in English without the missing state file's message. A screenshot of each
-# step is saved into the folder given (default: screenshots/ in the program's build folder). Exits
-# non-zero when the window does not come up, the program crashes or does not end cleanly after
-# its window is closed.
+# Scripted runs of the real program under Xvfb, driven by xdotool, in scenarios. Each scenario
+# starts an X server of its own and the program in an empty folder of its own (with the emulated
+# converter), steps through one feature, waits on the events the program reports instead of
+# sleeping, checks what it should, and saves a screenshot of each step into
+# <screenshot folder>/<scenario>/NN-<page>-<what>.png. A scenario fails when a window or an event
+# does not come in time, a check fails, or the program crashes or does not end cleanly after its
+# window is closed; without Xvfb or xdotool it is skipped (exit 77).
 #
-#   tests/mainwindow/xvfb_run.sh [path/to/quorvant] [screenshot folder]
+#   tests/mainwindow/xvfb_run.sh [program] [screenshot folder]         every scenario, in parallel
+#   tests/mainwindow/xvfb_run.sh -s NAME [program] [screenshot folder] one scenario
+#   tests/mainwindow/xvfb_run.sh --list                                the scenarios
+# The program defaults to build/quorvant, the folder to screenshots/ beside the program. ctest
+# runs each scenario as the test xvfb.NAME: cd build && ctest -R xvfb -j8.
+#
+# How to add a scenario
+#   Write a function scenario_NAME below (NAME: lower case letters, digits, _) whose first line is
+#   a comment saying what it shows. CMake registers the test xvfb.NAME for it (an edit of this
+#   script makes the next build configure again). Keep it under ~30 s: it runs alone, from a first
+#   start. The program runs in $folder, an empty folder of the scenario's own where its file
+#   browser starts; the screenshots and each program run's folder (run1, run2, ...: events.txt,
+#   program.log, emulator-commands.txt) go to $dir. The helpers:
+#     start_connected        first start with the in-process emulated converter, the state-file
+#                            box answered, the search started from the Bluetooth page, the first
+#                            read done and its toast gone: the dashboard at rest
+#     first_start [BACKEND]  start_program, then the missing state file's box answered
+#     start_program [BACKEND]  the program with QUORVANT_BLUETOOTH=BACKEND (default emulator, the
+#                            in-process one); returns once its window ($win) is on the screen,
+#                            and the next wait_event looks at the run's events from its start
+#     start_emulator [--port PORT] [OPTIONS]  the stand-alone quorvant-emulator beside the program
+#                            (OPTIONS as its --help says), on a free port or PORT; sets
+#                            $emulator_backend (tcp:127.0.0.1:PORT) and $emulator_port;
+#                            stop_emulator ends it
+#     tap X Y [WINDOW]       a click at X,Y of the window's client area (default the main window);
+#                            double_tap X Y [WINDOW] a double click
+#     press X Y / release    the left button held down at X,Y / let go
+#     tap_bar BUTTON         a bottom-bar button: bluetooth, log, dashboard, more, language
+#     show_page PAGE         tap_bar, then waits until the page shows (and, for the dashboard,
+#                            until its tiles' opening play has ended)
+#     key KEY / key_down KEY / key_up KEY   a key for the main window (xdotool's names: s, space,
+#                            Escape, F10 shows the table page)
+#     wait_event [-n COUNT] PATTERN [SECONDS]   the next event (the COUNT-th) that matches the
+#                            extended regular expression PATTERN whole, after the last action or
+#                            the last event waited for; its text goes to $event
+#     wait_box / answer_box  a message box comes up ($box) / it is answered with Return
+#     shot WHAT [WINDOW]     F12: a screenshot of the main window (of the whole screen while a box
+#                            is up: pass $box), saved as NN-pageP-WHAT.png
+#     browser_shot WHAT      the same for the file browser ($browser, set by wait_browser)
+#     close_program          F11, then the program must end with status 0 and its in-process
+#                            emulator must have got $live_blocks settings blocks (default 0)
+#     fail MESSAGE           ends the scenario with the message, the last events and the end of
+#                            the program's output
+#   Events (lines "event ..." in events.txt of the run's folder): started (start-up done, after
+#   the state-file box), page N (0 Bluetooth, 1 table, 2 log, 3 dashboard, 4 more), connected,
+#   link lost, countdown N, read ok|failed, write ok|failed, stream started|stopped, live (each
+#   live sample), file saved|opened EXT, firmware N%, anim-end NAME (an animation of the form has
+#   ended and its handler has run), screenshot FILE, window main|browser ID (on the screen),
+#   window main|browser closed, box shown ID, box closed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-bin=$(realpath "${1:-$root/build/quorvant}")
-out=$(realpath -m "${2:-$(dirname "$bin")/screenshots}")
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/emulator-commands.txt
+self="$root/tests/mainwindow/$(basename "$0")"
 
-# Runs the command again every 0.1 s until it succeeds; fails after $1 seconds.
-wait_for() {
-  local tries=$(($1 * 10))
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
+# Scenario names, in the order they are written.
+list_scenarios() {
+  sed -n 's/^scenario_\([a-z0-9_]*\)() {$/\1/p' "$self"
 }
 
-display=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 600x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-app=""
-# Files a step makes in data/ go again at the end, whatever happens.
-temp_files=()
+# ---- the helpers -------------------------------------------------------------------------------
+
+# A time-out only ends a run that went wrong; a sanitizer build may want more.
+wait_limit=${QUORVANT_XVFB_WAIT:-30}
+now_us() { echo "${EPOCHREALTIME/./}"; }
+started_us=$(now_us)
+step() {
+  local t=$((($(now_us) - started_us) / 100000))
+  printf '[%s %3d.%d s] %s\n' "$scenario" $((t / 10)) $((t % 10)) "$*"
+}
+
+app="" xvfb="" emulator_pid="" work="" events="" run_dir="" box="" browser=""
+# The last $3 lines of file $2, under the heading $1, when there are any.
+show_end() {
+  if [ -n "$2" ] && [ -s "$2" ]; then
+    echo "--- $1 ($2):"
+    tail -n "$3" "$2"
+  fi
+}
+fail() {
+  {
+    echo "FAILED ($scenario): $*"
+    show_end "the last events" "$events" 12
+    show_end "the end of the program's output" "${run_dir:+$run_dir/program.log}" 25
+    show_end "the end of the stand-alone emulator's output" "${emulator_pid:+$work/emulator.log}" 10
+    show_end "Xvfb's output" "${work:+$work/xvfb.log}" 10
+  } >&2
+  exit 1
+}
 cleanup() {
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
-  [ "${#temp_files[@]}" -eq 0 ] || rm -f "${temp_files[@]}"
-  kill "$xvfb" 2>/dev/null || true
+  if [ -n "$emulator_pid" ]; then kill "$emulator_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
 }
-trap cleanup EXIT
-export DISPLAY=$display
-wait_for 5 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
 
-# Starts the program with its screenshots going to folder $1 and finds its window.
-find_window() {
-  win=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | head -1 || true)
-  [ -n "$win" ]
-}
-start_program() {
-  shot_dir=$1
-  mkdir -p "$shot_dir"
-  QUORVANT_BLUETOOTH=emulator QUORVANT_SCREENSHOTS="$1" QT_QPA_PLATFORM=xcb "$bin" &
-  app=$!
-  win=""
-  wait_for 10 find_window || { echo "the window did not come up" >&2; exit 1; }
-}
-# Closes the window (F11) and waits for the program to end; returns its exit status.
-app_gone() { ! kill -0 "$app" 2>/dev/null; }
-close_program() {
-  xdotool key --window "$win" F11
-  wait_for 10 app_gone || { echo "the program did not end after its window closed" >&2; exit 1; }
-  local rc=0
-  wait "$app" || rc=$?
-  app=""
-  return "$rc"
-}
-# A message box: a visible window with the program's name as its title.
-box=""
-find_box() {
-  box=$(xdotool search --onlyvisible --name "^$(basename "$bin")\$" 2>/dev/null | head -1 || true)
-  [ -n "$box" ]
-}
-no_box() { ! find_box; }
-
-cd "$root/data"
-rm -f config.cfg  # every run begins as a first start, with the missing state file's message
-start_program "$out"
-wait_for 10 find_box || { echo "the state-file message box did not come up" >&2; exit 1; }
-xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-wait_for 5 no_box || { echo "the state-file message box did not close" >&2; exit 1; }
-
-# Answers every message box with Return: each window but the main one and the browser gets the
-# keyboard in turn (a box ignores keys sent to it while another window has the focus).
-answer_boxes() {
-  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-    [ "$w" = "$win" ] || [ "$w" = "${browser:-}" ] && continue
-    xdotool windowfocus --sync "$w" key Return 2>/dev/null || true
+# Runs the command again every 50 ms until it succeeds; false after $1 seconds.
+wait_until() {
+  local deadline=$(($(now_us) + $1 * 1000000))
+  shift
+  until "$@"; do
+    [ "$(now_us)" -lt "$deadline" ] || return 1
+    sleep 0.05
   done
-  sleep 0.5
+}
+
+# An X server of its own: Xvfb takes the first free display and says which once it is ready. It
+# must not reset when its last client leaves (the program between two starts, or a stranger that
+# tried the display): a client that connects meanwhile would be turned away.
+start_xvfb() {
+  Xvfb -displayfd 3 -noreset -screen 0 600x800x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  # shellcheck disable=SC2317  # called through wait_until
+  display_ready() { [ -n "$(head -n 1 "$work/display")" ]; }
+  wait_until 10 display_ready || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
+}
+
+app_running() { kill -0 "$app" 2>/dev/null; }
+
+# Events since here are what the next wait_event looks at.
+seen=0
+mark() { seen=$(wc -l <"$events"); }
+
+wait_event() {
+  local count=1
+  if [ "$1" = -n ]; then
+    count=$2
+    shift 2
+  fi
+  local pattern=$1 limit=${2:-$wait_limit} found deadline
+  deadline=$(($(now_us) + limit * 1000000))
+  while :; do
+    # The line number and text of the count-th match after the first $seen lines.
+    found=$(awk -v from="$seen" -v count="$count" -v re="^event ($pattern)\$" \
+      'NR > from && $0 ~ re && ++n == count { print NR " " $0; exit }' "$events")
+    [ -z "$found" ] || break
+    [ -z "$app" ] || app_running || fail "the program ended while waiting for the event '$pattern'"
+    [ "$(now_us)" -lt "$deadline" ] || fail "no event '$pattern' (x$count) within $limit s"
+    sleep 0.05
+  done
+  seen=${found%% *}
+  event=${found#* event }
+}
+
+# The program, its screenshots and reports going to a run folder of its own (run1, run2, ...).
+runs=0
+start_program() {
+  local backend=${1:-emulator}
+  runs=$((runs + 1))
+  run_dir=$dir/run$runs
+  mkdir -p "$run_dir"
+  events=$run_dir/events.txt
+  : >"$events"
+  seen=0
+  step "start the program (QUORVANT_BLUETOOTH=$backend) in $PWD"
+  QUORVANT_BLUETOOTH=$backend QUORVANT_SCREENSHOTS=$run_dir QT_QPA_PLATFORM=xcb \
+    "$bin" >"$run_dir/program.log" 2>&1 &
+  app=$!
+  wait_event 'window main [0-9]+'
+  win=${event##* }
+  # Start-up's own events ("started", the state file's box) may come before the window's.
+  seen=0
+}
+
+first_start() {
+  start_program "$@"
+  answer_box  # the missing state file's message
+  wait_event started
+}
+
+# Bottom bar: 49 px at the bottom of the 394 x 689 client area.
+bar_x() {
+  case $1 in
+    bluetooth) echo 39 ;;
+    log) echo 117 ;;
+    dashboard) echo 195 ;;
+    more) echo 273 ;;
+    language) echo 353 ;;
+    *) fail "no bottom-bar button '$1'" ;;
+  esac
+}
+page_of() {
+  case $1 in
+    bluetooth) echo 0 ;;
+    log) echo 2 ;;
+    dashboard) echo 3 ;;
+    more) echo 4 ;;
+    *) fail "no page '$1'" ;;
+  esac
+}
+
+# A press within Qt's double-click time (400 ms) of the last one, near it on the screen, would
+# make a double click: the next press waits until that time has passed.
+last_press_us=0
+pace_press() {
+  local left=$((last_press_us + 450000 - $(now_us)))
+  if [ "$left" -gt 0 ]; then sleep "$(printf '0.%06d' "$left")"; fi
+  last_press_us=$(now_us)
+}
+# An input to the program: what the next wait_event looks at begins after it.
+act() {
+  mark
+  step "$1"
+  shift
+  xdotool "$@"
+}
+tap() {
+  pace_press
+  act "tap $1,$2" mousemove --window "${3:-$win}" "$1" "$2" click 1
+}
+double_tap() {
+  pace_press
+  act "double tap $1,$2" mousemove --window "${3:-$win}" "$1" "$2" click --repeat 2 --delay 80 1
+  last_press_us=$(now_us)
+}
+press() {
+  pace_press
+  act "press $1,$2" mousemove --window "$win" "$1" "$2" mousedown 1
+}
+release() { act "release" mouseup 1; }
+tap_bar() {
+  local x
+  x=$(bar_x "$1")
+  pace_press
+  act "tap the $1 button" mousemove --window "$win" "$x" 664 click 1
+}
+show_page() {
+  tap_bar "$1"
+  wait_event "page $(page_of "$1")"
+  # The dashboard's tiles play their attention animation as it opens.
+  if [ "$1" = dashboard ]; then wait_event -n 3 'anim-end (CorrSetup_ani|Ox_ani|Throttle_ani)'; fi
+}
+key() { act "key $1" key --window "$win" "$1"; }
+key_down() { act "key $1 down" keydown --window "$win" "$1"; }
+key_up() { act "key $1 up" keyup --window "$win" "$1"; }
+
+# The program saves NN-pageP.png (NN-browser.png); here it becomes NN-pageP-WHAT.png, NN counting
+# the scenario's screenshots.
+shots=0
+shot() {
+  local window=${2:-$win} file name
+  mark
+  xdotool key --window "$window" F12
+  wait_event 'screenshot [0-9]+-[a-z0-9]+\.png'
+  file=${event#screenshot }
+  shots=$((shots + 1))
+  name=$(printf '%02d-%s-%s.png' "$shots" "$(basename "${file#*-}" .png)" "$1")
+  mv "$run_dir/$file" "$dir/$name"
+  step "screenshot $name"
+}
+# A click on the path bar (which does nothing) gives the browser the keyboard first.
+browser_shot() {
+  tap 200 48 "$browser"
+  shot "$1" "$browser"
+}
+wait_browser() {
+  wait_event 'window browser [0-9]+'
+  browser=${event##* }
+}
+wait_box() {
+  wait_event 'box shown [0-9]+'
+  box=${event##* }
+}
+# A box ignores keys sent to it while another window has the focus.
+answer_box() {
+  [ -n "$box" ] || wait_box
+  act "answer the box with Return" windowfocus --sync "$box" key Return
+  wait_event 'box closed'
+  box=""
 }
 
 # The newest file in folder $1 whose name matches $2, or nothing.
 newest() {
-  find "$1" -maxdepth 1 -name "$2" -printf '%T@ %p\n' 2>/dev/null | sort -rn | head -1 | cut -d' ' -f2-
+  find "$1" -maxdepth 1 -name "$2" -printf '%T@ %p\n' 2>/dev/null | sort -rn | head -1 |
+    cut -d' ' -f2-
 }
 
-# Bottom bar: 49 px at the bottom of the 394 x 689 client area.
-tap() { xdotool mousemove --window "$win" "$1" 664 click 1; sleep "${2:-0.8}"; }
-# Every screenshot is counted, so the end can check that each one was saved.
-shots=0
-pngs() { find "$shot_dir" -maxdepth 1 -name '*.png' | wc -l; }
-shot_saved() { [ "$(pngs)" -gt "$before" ]; }
-shot() {
-  before=$(pngs)
-  xdotool key --window "$win" F12
-  shots=$((shots + 1))
-  wait_for 5 shot_saved || { echo "screenshot $shots was not saved" >&2; exit 1; }
+live_blocks=0
+close_program() {
+  act "close the window (F11)" key --window "$win" F11
+  # shellcheck disable=SC2317  # called through wait_until
+  app_gone() { ! app_running; }
+  wait_until "$wait_limit" app_gone ||
+    fail "the program did not end after its window closed"
+  local rc=0
+  wait "$app" || rc=$?
+  app=""
+  [ "$rc" -eq 0 ] || fail "the program ended with status $rc"
+  local commands=$run_dir/emulator-commands.txt
+  if [ -e "$commands" ]; then
+    local blocks
+    blocks=$(grep -c '^fiub 34$' "$commands" || true)
+    [ "$blocks" -eq "$live_blocks" ] ||
+      fail "the converter got $blocks settings blocks, not $live_blocks"
+  fi
 }
-bluetooth=39 log=117 dashboard=195 more=273
 
-shot                   # 01: the dashboard after start-up
-tap $bluetooth         # first tap: the Bluetooth page
-shot                   # 02
-tap $bluetooth 1.2     # second tap: the search with its countdown
-shot                   # 03
-sleep 5                # the identify, the first read and its toasts (virtual waits are real here)
-shot                   # 04: the dashboard after the first read
-tap $bluetooth
-shot                   # 05: the connection log
-tap $log
-shot                   # 06: the log page
-tap $more
-shot                   # 07: the "more" page
-tap $dashboard 1.2
-shot                   # 08: the dashboard again
+# shellcheck disable=SC2120  # the options are the scenarios'
+start_emulator() {
+  local port=0
+  if [ "${1:-}" = --port ]; then
+    port=$2
+    shift 2
+  fi
+  local emulator_bin
+  emulator_bin="$(dirname "$bin")/quorvant-emulator"
+  [ -x "$emulator_bin" ] || fail "no stand-alone emulator at $emulator_bin"
+  "$emulator_bin" "$port" "$@" >"$work/emulator.log" 2>&1 &
+  emulator_pid=$!
+  # shellcheck disable=SC2317  # called through wait_until
+  emulator_listens() { grep -q 'converter on 127.0.0.1:' "$work/emulator.log"; }
+  wait_until 10 emulator_listens || fail "the emulator did not start: $(cat "$work/emulator.log")"
+  emulator_port=$(sed -n 's/.*converter on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/emulator.log")
+  # shellcheck disable=SC2034  # for the scenarios
+  emulator_backend=tcp:127.0.0.1:$emulator_port
+  step "the emulator listens on port $emulator_port"
+}
+stop_emulator() {
+  step "stop the emulator"
+  kill "$emulator_pid" 2>/dev/null || true
+  wait "$emulator_pid" 2>/dev/null || true
+  emulator_pid=""
+}
 
-# ---- the look: the preset drop-down, the reading toast on screen, the search countdown
-presets_x=197 presets_y=356   # the preset drop-down on the dashboard
-xdotool mousemove --window "$win" "$presets_x" "$presets_y" click 1; sleep 0.6
-shot                   # 09: the preset drop-down open
-xdotool key --window "$win" Escape; sleep 0.4
-xdotool mousemove --window "$win" 102 32 click 1; sleep 2.5  # the dashboard's read button
-# A second start from another folder, with nobody to connect to: the search keeps counting down
-# (its shots go to search/), and the sounds are found beside the program.
-mkdir -p "$out/search"
-rm -f "$out"/search/*.png
-elsewhere=$(mktemp -d)   # its state file goes there
-(cd "$elsewhere" && QUORVANT_BLUETOOTH=tcp:127.0.0.1:9 QUORVANT_SCREENSHOTS="$out/search" \
-  QT_QPA_PLATFORM=xcb "$bin") &
-second=$!
-win2=""
-for _ in $(seq 1 100); do
-  win2=$(xdotool search --name "Orlek Contactless TPS" 2>/dev/null | grep -v "^$win\$" | head -1 || true)
-  [ -n "$win2" ] && break
-  sleep 0.1
+# The search from the Bluetooth page, the connection, the first read and its toast's fade.
+connect() {
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event connected
+  wait_event 'read ok'
+  wait_event 'anim-end ToastAnimation'
+}
+start_connected() {
+  first_start emulator
+  connect
+}
+
+# ---- the scenarios -----------------------------------------------------------------------------
+
+scenario_startup() {
+  # The first start, the search, the first read and every page; the preset drop-down and the
+  # dashboard's read button.
+  first_start emulator
+  shot dashboard-at-start
+  show_page bluetooth
+  shot bluetooth-page
+  tap_bar bluetooth # the search, the connection and the first read
+  wait_event connected
+  wait_event 'read ok'
+  shot first-read-toast # its "OK" stays half a second before it fades
+  wait_event 'anim-end ToastAnimation'
+  shot after-first-read
+  show_page bluetooth
+  shot connection-log
+  show_page log
+  shot log-page
+  show_page more
+  shot more-page
+  show_page dashboard
+  shot dashboard-again
+  tap 197 356 # the preset drop-down
+  shot preset-drop-down
+  key Escape
+  tap 102 32 # the dashboard's read button
+  wait_event 'read ok'
+  wait_event 'anim-end ToastAnimation'
+  shot after-read-button
+  close_program
+}
+
+scenario_search() {
+  # Nobody to connect to: the search keeps counting down over its log.
+  first_start tcp:127.0.0.1:9
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event 'countdown 57'
+  shot countdown-over-log
+  close_program
+}
+
+scenario_settings() {
+  # Settings editing: "+" steps the checked setting and sends the block once; the OUT1 tile's
+  # service taps; the TPS setup view.
+  start_connected
+  tap 354 356 # "+": the angle offset one tenth of a degree higher
+  shot angle-offset-up
+  pace_press
+  act "five quick taps on the OUT1 tile" mousemove --window "$win" 198 449 click --repeat 5 \
+    --delay 200 1
+  last_press_us=$(now_us)
+  shot every-output-setting
+  tap 66 523 # the throttle tile
+  wait_event 'anim-end TPS_Setup_ani'
+  shot tps-setup-view
+  tap 197 592 # its OK
+  live_blocks=1
+  close_program
+}
+
+scenario_datalog() {
+  # Streaming from the dashboard's start button, the live values, the log charts after the stop;
+  # the run saved through the browser and opened again.
+  start_connected
+  tap 36 32 # start
+  wait_event 'stream started'
+  wait_event -n 5 live
+  shot live-values
+  wait_event -n 30 live # past the 20 samples the plot leaves out at a run's end
+  shot values-moved
+  tap 36 32 # stop: the run is smoothed and plotted
+  wait_event 'stream stopped'
+  show_page log
+  shot log-charts
+  tap 98 30 # the log page's save button
+  wait_browser
+  browser_shot log-default-name
+  tap 315 655 "$browser" # OK saves the run
+  wait_event 'file saved log'
+  local saved_log log_bytes
+  saved_log=$(newest "$folder" 'D*.log')
+  [ -n "$saved_log" ] || fail "no log file was saved"
+  log_bytes=$(stat -c %s "$saved_log")
+  if [ "$log_bytes" -le 15 ] || [ $(((log_bytes - 15) % 15)) -ne 0 ]; then
+    fail "the log file has $log_bytes bytes, not a header and whole records"
+  fi
+  tap 36 30 # the log page's open button
+  wait_browser
+  tap 200 137 "$browser" # the one log file listed
+  browser_shot log-picked
+  tap 315 655 "$browser" # OK opens it
+  wait_event 'file opened log'
+  shot log-reloaded # the same plot as log-charts
+  close_program
+}
+
+scenario_marker_hotkeys() {
+  # The log marker held on the Bluetooth page, the log page's extrapolation and interpolation
+  # buttons; the hot keys S (streaming) and Space (marker).
+  start_connected
+  show_page bluetooth
+  press 197 634 # the page's background, below the connection log
+  shot marker-held
+  release
+  shot marker-let-go
+  show_page log
+  tap 60 82
+  tap 172 82
+  shot extrapolation-interpolation-pressed
+  show_page dashboard
+  key s
+  wait_event 'stream started'
+  wait_event -n 5 live
+  shot streaming-by-s
+  key s
+  wait_event 'stream stopped'
+  shot stopped-by-s
+  show_page bluetooth
+  key_down space
+  shot space-held-marker-red
+  key_up space
+  shot space-let-go-marker-blue
+  close_program
+}
+
+scenario_tables() {
+  # The table page (F10) and a table file saved and loaded through the browser.
+  start_connected
+  key F10
+  wait_event 'page 1'
+  shot table-page
+  tap 236 30 # save
+  wait_browser
+  browser_shot table-default-name
+  tap 315 655 "$browser"
+  wait_event 'file saved tab'
+  local saved_tab
+  saved_tab=$(newest "$folder" 'D*.tab')
+  [ -n "$saved_tab" ] || fail "no table file was saved"
+  [ "$(stat -c %s "$saved_tab")" -eq 17 ] || fail "the table file is not 17 bytes"
+  tap 174 30 # open
+  wait_browser
+  tap 200 137 "$browser" # the first file of the list
+  browser_shot table-picked
+  tap 315 655 "$browser" # OK loads it
+  wait_event 'file opened tab'
+  shot table-loaded
+  close_program
+}
+
+scenario_firmware() {
+  # Firmware: the image picked in the browser, the progress in the busy indicator, the success
+  # box, the More page usable again.
+  start_connected
+  local b i
+  for b in $(seq 0 11); do # 12 blocks of 64 bytes: about half a second each
+    printf '00 40'
+    for i in $(seq 1 64); do printf ' %02X' $(((b * 64 + i) % 256)); done
+    echo
+  done >"$folder/firmware.enc"
+  show_page more
+  tap 197 140 # the firmware button
+  wait_browser
+  double_tap 215 137 "$browser" # the image, first of the list
+  wait_event 'firmware [1-9][0-9]?%'
+  shot firmware-progress
+  wait_box
+  shot firmware-success-box "$box"
+  answer_box
+  shot more-page-usable-again
+  close_program
+}
+
+scenario_language() {
+  # English, kept across a restart in the same folder without the state file's box; the O2
+  # sensor setup view through the O2 tile of the multimeter channel kept in the state file.
+  start_connected
+  tap_bar language
+  wait_event 'anim-end LangAnimation'
+  wait_event 'anim-end ToastAnimation'
+  shot dashboard-english
+  show_page bluetooth
+  shot bluetooth-page-english
+  close_program
+  [ -s config.cfg ] || fail "no state file after closing"
+  # The last byte is the multimeter channel: channel 5 (O2) brings the O2 tile.
+  printf '\x05' | dd of=config.cfg bs=1 seek=$(($(stat -c %s config.cfg) - 1)) conv=notrunc \
+    2>/dev/null
+  start_program emulator
+  wait_event started
+  if grep -q '^event box shown' "$events"; then fail "a message box came up at the second start"; fi
+  wait_event 'anim-end O2_ani' # the channel's button, then its tile shows
+  shot restart-english
+  tap 328 531 # the O2 tile
+  wait_event 'anim-end OS_Setup_ani'
+  shot o2-setup-view
+  close_program
+}
+
+scenario_tcp() {
+  # The stand-alone emulator over the TCP backend: the search finds it, identifies and reads it.
+  start_emulator
+  first_start "$emulator_backend"
+  connect
+  shot first-read-over-tcp
+  show_page bluetooth
+  shot connection-log-over-tcp
+  close_program
+  stop_emulator
+}
+
+# ---- running them ------------------------------------------------------------------------------
+
+usage() {
+  sed -n '/^#   tests/p' "$self" | sed 's/^# *//' >&2
+  exit 2
+}
+only=""
+case ${1:-} in
+  --list)
+    list_scenarios
+    exit 0
+    ;;
+  -s)
+    [ $# -ge 2 ] || usage
+    only=$2
+    shift 2
+    ;;
+  -*) usage ;;
+esac
+bin=$(realpath -m "${1:-$root/build/quorvant}")
+out=$(realpath -m "${2:-$(dirname "$bin")/screenshots}")
+scenario=${only:-all}
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || {
+    echo "skipped: $tool is missing (scripts/install-deps.sh installs it)"
+    exit 77
+  }
 done
-if [ -n "$win2" ]; then
-  sleep 1.5
-  for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-    [ "$w" = "$win" ] || [ "$w" = "$win2" ] || xdotool key --window "$w" Return 2>/dev/null || true
+[ -x "$bin" ] || fail "no program at $bin"
+mkdir -p "$out"
+
+if [ -z "$only" ]; then
+  # Every scenario at once, each in a process of its own; their output goes to <folder>/NAME.log.
+  rm -f "$out"/*.png "$out"/*.log
+  names=$(list_scenarios)
+  declare -A pids
+  for name in $names; do
+    "$self" -s "$name" "$bin" "$out" >"$out/$name.log" 2>&1 &
+    pids[$name]=$!
   done
-  sleep 0.5
-  xdotool mousemove --window "$win2" 39 664 click 1; sleep 0.8
-  xdotool mousemove --window "$win2" 39 664 click 1; sleep 3.2
-  xdotool key --window "$win2" F12; sleep 0.4   # search/01: the countdown over the log
-  xdotool key --window "$win2" F11
-fi
-for _ in $(seq 1 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
-wait "$second" || true
-rm -rf "$elsewhere"
-if [ -z "$win2" ] || [ ! -e "$out/search/01-page0.png" ]; then
-  echo "no screenshot of the search" >&2
-  exit 1
-fi
-shot                   # 10: the dashboard after the read
-# ---- end of the look
-
-
-
-# ---- settings editing: the dashboard shows the converter's settings after the first read (04);
-# a tap on "+" steps the checked setting (the angle offset) and sends the block once.
-plus_x=354 plus_y=356
-xdotool mousemove --window "$win" $plus_x $plus_y click 1; sleep 0.8
-shot                   # 09: the angle offset's caption one tenth of a degree higher
-for _ in 1 2 3 4 5; do xdotool mousemove --window "$win" 198 449 click 1; sleep 0.2; done
-sleep 0.5
-shot                   # 10: the OUT1 tile's service taps show every output's setting
-xdotool mousemove --window "$win" 66 523 click 1; sleep 1
-shot                   # 11: the throttle tile opens the TPS setup view
-xdotool mousemove --window "$win" 197 592 click 1; sleep 0.5
-
-
-# ---- data log: streaming from the dashboard, the live values, the log charts after the stop
-startstop() { xdotool mousemove --window "$win" 36 32 click 1; sleep "${1:-0.8}"; }
-startstop 1.5          # start streaming: the start button in the dashboard's top bar
-shot                   # 09: live angle and volts
-sleep 1.5
-shot                   # 10: the angle and volts have moved
-startstop 1.0          # stop: the run is smoothed and plotted
-tap $log 1.2
-shot                   # 11: the log charts of the run
-
-
-# ---- log files: the run saved through the log page's save button and the browser, then opened
-# again through its open button and the browser: the same plot as in the shot before
-# A click on the path bar (which does nothing) gives the browser the keyboard first.
-browser_shot() {
-  before=$(pngs)
-  xdotool mousemove --window "$1" 200 48 click 1 key --window "$1" F12
-  shots=$((shots + 1))
-  wait_for 5 shot_saved || { echo "screenshot $shots (the browser) was not saved" >&2; exit 1; }
-}
-find_browser() {
-  local b=""
-  for _ in $(seq 1 50); do
-    b=$(xdotool search --onlyvisible --name "^File$" 2>/dev/null | head -1 || true)
-    [ -n "$b" ] && break
-    sleep 0.1
+  failed=0
+  for name in $names; do
+    if wait "${pids[$name]}"; then
+      tail -n 1 "$out/$name.log"
+    else
+      failed=$((failed + 1))
+      echo "=== $name failed; the end of $out/$name.log:"
+      tail -n 30 "$out/$name.log"
+    fi
   done
-  [ -n "$b" ] || { echo "the file browser did not come up" >&2; exit 1; }
-  sleep 0.5
-  echo "$b"
-}
-xdotool mousemove --window "$win" 98 30 click 1; sleep 0.8   # the log page's save button
-browser=$(find_browser)
-browser_shot "$browser"  # 12: the browser proposing the default name for the log
-xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK saves the run
-saved_log=$(newest "$root/data" 'D*.log')
-[ -n "$saved_log" ] || { echo "no log file was saved" >&2; exit 1; }
-temp_files+=("$saved_log")
-log_bytes=$(stat -c %s "$saved_log")
-if [ "$log_bytes" -le 15 ] || [ $(((log_bytes - 15) % 15)) -ne 0 ]; then
-  echo "the log file has $log_bytes bytes, not a header and whole records" >&2
-  exit 1
+  [ "$failed" -eq 0 ] || fail "$failed scenarios failed"
+  exit 0
 fi
-xdotool mousemove --window "$win" 36 30 click 1; sleep 0.8   # the log page's open button
-browser=$(find_browser)
-xdotool mousemove --window "$browser" 200 137 click 1; sleep 0.4  # the one log file listed
-browser_shot "$browser"  # 13: the saved log listed and picked
-xdotool mousemove --window "$browser" 315 655 click 1; sleep 1  # OK opens it
-shot                   # 14: the log page with the reloaded run, the same plot as 11
 
-
-# ---- correction table controls the user can reach
-# log marker: held down on the Bluetooth page's background (below the connection log), the
-# page turns red; let go, it is dark again
-tap $bluetooth
-xdotool mousemove --window "$win" 197 634 mousedown 1
-sleep 0.3
-shot                   # 09: the marker held
-xdotool mouseup 1
-sleep 0.3
-shot                   # 10: the marker let go
-# the log page's extrapolation and interpolation buttons stay pressed once clicked
-tap $log
-xdotool mousemove --window "$win" 60 82 click 1
-sleep 0.3
-xdotool mousemove --window "$win" 172 82 click 1
-sleep 0.3
-shot                   # 11: both pressed
-
-
-# ---- hot keys: S starts and stops streaming from any page, Space holds the log marker
-tap $dashboard 1.2
-xdotool key --window "$win" s; sleep 1.5
-shot                   # 18: streaming started by S, live values on the dashboard
-xdotool key --window "$win" s; sleep 1.0
-shot                   # 19: S again: stopped
-tap $bluetooth
-xdotool keydown --window "$win" space; sleep 0.3
-shot                   # 20: Space held: the marker page is red
-xdotool keyup --window "$win" space; sleep 0.3
-shot                   # 21: Space let go: the marker rests in its blue
-
-# ---- table files through the file browser (the developer key F10 shows the table page)
-xdotool key --window "$win" F10; sleep 0.5
-shot                   # 09: the table page
-# The browser starts in the current folder (data/): the file saved there goes at the end.
-xdotool mousemove --window "$win" 236 30 click 1; sleep 0.8   # save button
-browser=$(find_browser)
-browser_shot "$browser"  # 10: the browser proposing the default name
-xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK
-saved_tab=$(newest "$root/data" 'D*.tab')
-[ -n "$saved_tab" ] || { echo "no table file was saved" >&2; exit 1; }
-temp_files+=("$saved_tab")
-[ "$(stat -c %s "$saved_tab")" -eq 17 ] || { echo "the table file is not 17 bytes" >&2; exit 1; }
-xdotool mousemove --window "$win" 174 30 click 1; sleep 0.8   # open button
-browser=$(find_browser)
-xdotool mousemove --window "$browser" 200 137 click 1; sleep 0.4  # the first file of the list
-browser_shot "$browser"  # 11: the saved file listed and picked
-xdotool mousemove --window "$browser" 315 655 click 1; sleep 0.8  # OK loads it
-shot                     # 12: the table page after the load
-
-
-# ---- firmware transfer: More, Firmware, the image picked in the file browser, the progress in
-# the busy indicator and the success box.
-fw_image="$root/data/xvfb-firmware.enc"
-temp_files+=("$fw_image")
-: >"$fw_image"
-for b in $(seq 0 11); do  # 12 blocks of 64 bytes: about half a second each
-  { printf '00 40'; for i in $(seq 1 64); do printf ' %02X' $(((b * 64 + i) % 256)); done; echo; } >>"$fw_image"
-done
-tap $more
-xdotool mousemove --window "$win" 197 140 click 1; sleep 1  # the firmware button
-browser=$(find_browser)
-# The browser starts in the program's folder and lists the one image first: a double click on it
-# opens it.
-xdotool mousemove --window "$browser" 215 137 click --repeat 2 --delay 80 1
-sleep 2.5
-shot                 # 09: the progress in the busy indicator
-sleep 6
-# 10: the success box (F12 saves the screen while a box is up; the box has the keyboard)
-before=$(find "$out" -name '*.png' | wc -l)
-for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-  [ "$w" = "$win" ] || [ "$w" = "$browser" ] && continue
-  xdotool key --window "$w" F12 2>/dev/null || true; sleep 0.4
-  [ "$(find "$out" -name '*.png' | wc -l)" -gt "$before" ] && { shots=$((shots + 1)); break; }
-done
-answer_boxes
-shot                 # 11: the More page, usable again
-
-
-# ---- language toggle and the state file: English, kept across a restart
-language=353
-tap $language 1.2      # the language button: English texts
-shot                   # 09: the dashboard in English
-tap $bluetooth
-shot                   # 10: the Bluetooth page in English
-close_program || { echo "the program failed when its window closed" >&2; exit 1; }
-# One tap on "+" above, and nothing else the steps did, sends the settings block.
-blocks=$(grep -c '^fiub 34$' "$out/emulator-commands.txt" || true)
-[ "$blocks" -eq 1 ] || { echo "the converter got $blocks settings blocks, not 1" >&2; exit 1; }
-[ -s config.cfg ] || { echo "no state file after closing" >&2; exit 1; }
-# The last byte is the multimeter channel: channel 5 (O2) brings the O2 tile, the way into the O2
-# sensor setup view.
-printf '\x05' | dd of=config.cfg bs=1 seek=$(($(stat -c %s config.cfg) - 1)) conv=notrunc 2>/dev/null
-# The second start numbers its screenshots from 1 again: it gets a folder of its own.
-start_program "$out/restart"
-sleep 1.5
-windows=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
-[ "$windows" -eq 1 ] || { echo "a message box came up at the second start" >&2; exit 1; }
-shot                   # 11: the second start, in English at once
-xdotool mousemove --window "$win" 328 531 click 1
-sleep 1.2
-shot                   # 12: the O2 sensor setup view with its reference grid
-mv "$out/restart/01-"*.png "$out/r1-restart-english.png"
-mv "$out/restart/02-"*.png "$out/r2-o2-setup.png"
-rmdir "$out/restart"
-
-status=0
-close_program || status=$?
-count=$(find "$out" -maxdepth 1 \( -name '[0-9]*.png' -o -name 'r[0-9]-*.png' \) | wc -l)
-echo "screenshots: $count of $shots in $out"
-[ "$status" -eq 0 ] && [ "$count" -eq "$shots" ]
+declare -F "scenario_$only" >/dev/null || fail "no scenario '$only' (--list lists them)"
+dir=$out/$only
+rm -rf "$dir"
+mkdir -p "$dir"
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvant-xvfb.XXXXXX")
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+start_xvfb
+# The program's own folder, which the file browser lists: the scenario's files and nothing else.
+folder=$work/folder
+mkdir "$folder"
+cd "$folder"
+"scenario_$only"
+[ -z "$app" ] || fail "the scenario left the program running"
+step "passed: $shots screenshots in $dir"
