@@ -27,8 +27,12 @@ test: build
 emulator: build
 	$(BUILD)/quorvant-emulator
 
+# Every benchmark, then the goals they checked, each beside its figure and baseline.
 bench: build
-	for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@rm -f $(BUILD)/bench/results.txt
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b 2>&1 | tee -a $(BUILD)/bench/results.txt; done
+	@for s in bench/*.sh; do [ -e "$$s" ] || continue; echo "== $$s"; $$s $(BUILD) 2>&1 | tee -a $(BUILD)/bench/results.txt; done
+	@echo "== goals"; grep '^goal ' $(BUILD)/bench/results.txt || true
 
 asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan SANITIZER_FLAGS="-DQUORVANT_SANITIZE=ON -DQUORVANT_BENCH=OFF"
