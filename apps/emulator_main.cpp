@@ -19,7 +19,7 @@ void Usage() {
                "usage: quorvant-emulator [PORT] [--id N] [--firmware N] [--reply-bytes 0-3] "
                "[--streaming]\n"
                "       [--corrupt-frames FROM [COUNT]] [--cut-frame N [BYTES]] [--silent-from N]\n"
-               "       [--drop-at-frame N] [--drip-read MS]\n"
+               "       [--drop-at-frame N] [--drip-read MS] [--store-interval MS]\n"
                "  PORT           TCP port on 127.0.0.1 (default %d, 0 for any free port)\n"
                "  --id N         converter id of the identify reply (default 4)\n"
                "  --firmware N   firmware byte of the identify reply (default 17, version 1.7)\n"
@@ -34,7 +34,9 @@ void Usage() {
                "  --drop-at-frame N  the link drops when frame N is due; the next connection\n"
                "                 works and the stream can be resumed\n"
                "  --drip-read MS the settings reply (\"fiusfiur\") goes out one byte every MS\n"
-               "                 milliseconds, the first MS after the word\n",
+               "                 milliseconds, the first MS after the word\n"
+               "  --store-interval MS  a written block's 17 storing-progress bytes go out one\n"
+               "                 every MS milliseconds (default 10)\n",
                kDefaultPort);
 }
 
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   long port = kDefaultPort, id = 4, firmware = 0x11, replyBytes = 3;
   bool streaming = false;
   emu::Faults faults;
+  emu::Timing timing;
   // An optional second number after an option's first.
   auto optional = [&](int& i, long lo, long hi, long& out) {
     long v = 0;
@@ -64,7 +67,7 @@ int main(int argc, char** argv) {
     }
   };
   constexpr long kFrameMax = 1L << 40;
-  constexpr long kDripMaxMs = 60000;
+  constexpr long kIntervalMaxMs = 60000;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -99,8 +102,12 @@ int main(int argc, char** argv) {
       faults.dropAtFrame = n;
     } else if (a == "--drip-read" && hasValue) {
       long ms = 0;
-      ok = ToInt(argv[++i], 1, kDripMaxMs, ms);
+      ok = ToInt(argv[++i], 1, kIntervalMaxMs, ms);
       faults.settingsReplyDripMs = ms;
+    } else if (a == "--store-interval" && hasValue) {
+      long ms = 0;
+      ok = ToInt(argv[++i], 1, kIntervalMaxMs, ms);
+      timing.progressIntervalMs = ms;
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;
@@ -121,6 +128,7 @@ int main(int argc, char** argv) {
   conv->SetIdentifyReply(replyBytes == 3 ? full
                                          : emu::Bytes(older.begin(), older.begin() + replyBytes));
   conv->SetFaults(faults);
+  conv->SetTiming(timing);
   if (streaming) conv->StartStreaming(0);
   try {
     emu::TcpServer server(conv, static_cast<int>(port));

@@ -659,6 +659,8 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
     case 0:
     case 2:
       (sender->Tag == 0 ? ReadTab_ani : DashReadTab_ani)->Stop();
+      // The read holds this thread: a script times what it meets from here.
+      plat::ReportScriptEvent("read started");
       // A refused or failed read keeps the user's own values and the preset shown.
       if (Table->ReadFromConverter()) {
         Table->BackupTab();
@@ -683,6 +685,7 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
         Table->TabBackup.Assign(written);
         SettingsCombo->SetItemIndex(0);
       };
+      plat::ReportScriptEvent("write started");
       Table->WriteToConverter();
       break;
     case 4:

@@ -37,8 +37,16 @@ TEST_F(WindowScriptEvents, StartUpSearchAndFirstReadAreReportedAsTheyHappen) {
   Show();
   ExpectInOrder({"event page 3", "event started"});
   ConnectAndRead();
-  ExpectInOrder({"event started", "event page 0", "event connected", "event read ok",
-                 "event anim-end ToastAnimation"});
+  ExpectInOrder({"event started", "event page 0", "event connected", "event read started",
+                 "event read ok", "event anim-end ToastAnimation"});
+}
+
+TEST_F(WindowScriptEvents, ASettingsWriteIsReportedAsItStartsAndEnds) {
+  Show();
+  ConnectAndRead();
+  Tap(form->DashWriteTab_rect);
+  RunUntil([this] { return Count("event write ok") == 1; });
+  ExpectInOrder({"event write started", "event write ok"});
 }
 
 TEST_F(WindowScriptEvents, StreamingStartLiveSamplesAndStopAreReported) {

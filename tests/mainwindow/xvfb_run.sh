@@ -42,9 +42,14 @@
 #     wait_event [-n COUNT] PATTERN [SECONDS]   the next event (the COUNT-th) that matches the
 #                            extended regular expression PATTERN whole, after the last action or
 #                            the last event waited for; its text goes to $event
-#     wait_box / answer_box  a message box comes up ($box) / it is answered with Return
+#     wait_box / answer_box  a message box comes up ($box) / it is answered with Return;
+#                            find_open_box sets $box to the box still up, if any
 #     shot WHAT [WINDOW]     F12: a screenshot of the main window (of the whole screen while a box
-#                            is up: pass $box), saved as NN-pageP-WHAT.png
+#                            is up: pass $box), saved as NN-pageP-WHAT.png ($shot_file)
+#     expect_pixels WHAT X Y W H KIND MIN   at least MIN pixels of KIND (white, bluish, grey,
+#                            dark, orange) in the region X,Y WxH of the last screenshot
+#                            (tests/mainwindow/png_probe.py counts them)
+#     write_log FILE RECORDS a log file of RECORDS samples, a ramp in its first channel
 #     browser_shot WHAT      the same for the file browser ($browser, set by wait_browser)
 #     close_program          F11, then the program must end with status 0 and its in-process
 #                            emulator must have got $live_blocks settings blocks (default 0)
@@ -52,10 +57,10 @@
 #                            the program's output
 #   Events (lines "event ..." in events.txt of the run's folder): started (start-up done, after
 #   the state-file box), page N (0 Bluetooth, 1 table, 2 log, 3 dashboard, 4 more), connected,
-#   link lost, countdown N, read ok|failed, write ok|failed, stream started|stopped, live (each
-#   live sample), file saved|opened EXT, firmware N%, anim-end NAME (an animation of the form has
-#   ended and its handler has run), screenshot FILE, window main|browser ID (on the screen),
-#   window main|browser closed, box shown ID, box closed.
+#   link lost, countdown N, read started|ok|failed, write started|ok|failed, stream
+#   started|stopped, live (each live sample), file saved|opened EXT, firmware N%, anim-end NAME (an
+#   animation of the form has ended and its handler has run), screenshot FILE, window main|browser
+#   ID (on the screen), window main|browser closed, box shown ID, box closed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 self="$root/tests/mainwindow/$(basename "$0")"
@@ -126,6 +131,11 @@ start_xvfb() {
 }
 
 app_running() { kill -0 "$app" 2>/dev/null; }
+
+# Debian's own interpreter starts in a tenth of the time of a user's; either has what the probe
+# needs.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
 
 # Events since here are what the next wait_event looks at.
 seen=0
@@ -246,7 +256,7 @@ key_up() { act "key $1 up" keyup --window "$win" "$1"; }
 
 # The program saves NN-pageP.png (NN-browser.png); here it becomes NN-pageP-WHAT.png, NN counting
 # the scenario's screenshots.
-shots=0
+shots=0 shot_file=""
 shot() {
   local window=${2:-$win} file name
   mark
@@ -255,8 +265,33 @@ shot() {
   file=${event#screenshot }
   shots=$((shots + 1))
   name=$(printf '%02d-%s-%s.png' "$shots" "$(basename "${file#*-}" .png)" "$1")
-  mv "$run_dir/$file" "$dir/$name"
+  shot_file=$dir/$name
+  mv "$run_dir/$file" "$shot_file"
   step "screenshot $name"
+}
+expect_pixels() {
+  local count
+  count=$("$py" "$root/tests/mainwindow/png_probe.py" "$shot_file" "$2" "$3" "$4" "$5" "$6") ||
+    fail "cannot read $shot_file"
+  [ "$count" -ge "$7" ] ||
+    fail "$1: $count $6 pixels in $2,$3 ${4}x$5 of $(basename "$shot_file"), not $7 or more"
+  step "$1: $count $6 pixels"
+}
+# Whether an event matching PATTERN came after line $1 of the events.
+event_since() {
+  awk -v from="$1" -v re="^event ($2)\$" 'NR > from && $0 ~ re { found = 1 } END { exit !found }' \
+    "$events"
+}
+
+write_log() {
+  local i first
+  {
+    printf '\x10\xf0OrLeK\0\0\0\x01\0\0\0\0' # the throttle's bounds, the magic, the version
+    for ((i = 0; i < $2; i++)); do
+      printf -v first '\\x%02x' $((i % 90))
+      printf '%b\0\0\0\0\0\0\0\0\0\0\0\0\0\0' "$first"
+    done
+  } >"$1"
 }
 # A click on the path bar (which does nothing) gives the browser the keyboard first.
 browser_shot() {
@@ -266,6 +301,11 @@ browser_shot() {
 wait_browser() {
   wait_event 'window browser [0-9]+'
   browser=${event##* }
+}
+# The message box still up ($box), found in the events; empty when none is.
+find_open_box() {
+  box=$(awk '/^event box shown/ { id = $4 } /^event box closed/ { id = "" } END { print id }' \
+    "$events")
 }
 wait_box() {
   wait_event 'box shown [0-9]+'
@@ -399,6 +439,9 @@ scenario_settings() {
     --delay 200 1
   last_press_us=$(now_us)
   shot every-output-setting
+  # The AT band: grey captions on the dark group, not the buttons' row moved down in its place.
+  expect_pixels "the AT buttons' captions" 8 330 380 50 grey 400
+  expect_pixels "the AT band's background" 8 330 380 50 dark 12000
   tap 66 523 # the throttle tile
   wait_event 'anim-end TPS_Setup_ani'
   shot tps-setup-view
@@ -528,6 +571,7 @@ scenario_language() {
   wait_event 'anim-end LangAnimation'
   wait_event 'anim-end ToastAnimation'
   shot dashboard-english
+  expect_pixels "the language button's white text" 315 644 76 42 white 80
   show_page bluetooth
   shot bluetooth-page-english
   close_program
@@ -543,6 +587,9 @@ scenario_language() {
   tap 328 531 # the O2 tile
   wait_event 'anim-end OS_Setup_ani'
   shot o2-setup-view
+  # The grid's last row is its blue bottom axis, with the grey corner at its left.
+  expect_pixels "the O2 grid's bottom axis" 26 519 330 3 bluish 150
+  expect_pixels "the O2 grid's corner" 2 519 20 3 grey 20
   close_program
 }
 
@@ -556,6 +603,132 @@ scenario_tcp() {
   shot connection-log-over-tcp
   close_program
   stop_emulator
+}
+
+scenario_drip() {
+  # A converter that drips the settings read, a byte every 0.7 s: a page tap 5 s into the read
+  # changes the page within 3 s, as a receive call ends after three of its time-outs.
+  start_emulator --drip-read 700
+  first_start "$emulator_backend"
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event connected
+  wait_event 'read started'
+  sleep 5 # the tap is meant to come this far into the read, not on an event
+  tap_bar log
+  wait_event 'page 2' 3
+  # The read that gave up says so in a box; the page changed behind it.
+  find_open_box
+  [ -n "$box" ] || fail "no message about the failed read"
+  shot page-changed-read-failed "$box"
+  answer_box
+  wait_event 'read failed'
+  close_program
+  stop_emulator
+}
+
+scenario_fifo_config() {
+  # A FIFO named config.cfg where the state file goes: the load error, then the program starts,
+  # answers a tap and closes normally.
+  mkfifo config.cfg
+  start_program emulator
+  wait_box
+  shot state-file-load-error "$box"
+  answer_box
+  wait_event started
+  show_page bluetooth
+  shot answers-a-tap
+  close_program
+}
+
+scenario_link_lost_write() {
+  # The converter killed in the middle of a verified settings write and brought back: the program
+  # notices the loss and identifies the converter again within 20 s, without a tap.
+  start_emulator --store-interval 300 # the write stores for 5 s
+  first_start "$emulator_backend"
+  connect
+  tap 164 32 # the dashboard's write button
+  wait_event 'write started'
+  local port=$emulator_port
+  stop_emulator
+  wait_event 'link lost' 10
+  shot link-lost
+  start_emulator --port "$port"
+  wait_event connected 20
+  wait_event 'read ok'
+  shot identified-again
+  find_open_box
+  [ -n "$box" ] || fail "no message about the failed write"
+  shot write-failed-box "$box"
+  answer_box
+  close_program
+  stop_emulator
+}
+
+scenario_browser() {
+  # The file browser: a short folder after a long list scrolled down shows its file from the top;
+  # OK opens only a name listed in the folder shown; Ctrl+A in the name box selects the name.
+  local i
+  write_log run01.log 100
+  for i in $(seq -w 2 40); do cp run01.log "run$i.log"; done
+  mkdir short
+  cp run01.log short/only.log
+  first_start emulator
+  show_page log
+  tap 36 30 # open
+  wait_browser
+  act "45 wheel-downs over the list" mousemove --window "$browser" 200 400 click --repeat 45 \
+    --delay 20 5
+  browser_shot long-list-scrolled
+  tap 200 606 "$browser" # "short", the last of the list
+  browser_shot short-folder-from-top
+  tap 200 137 "$browser" # only.log, the first
+  tap 315 655 "$browser" # OK
+  wait_event 'file opened log|box shown [0-9]+'
+  [ "$event" = "file opened log" ] || fail "the short folder's file was not opened by a tap and OK"
+  # Opened again, the browser shows the long folder while its name box keeps only.log.
+  tap 36 30
+  wait_browser
+  tap 315 655 "$browser"
+  local ok_at=$seen
+  wait_box
+  event_since "$ok_at" 'window browser closed' && fail "the browser took a name not listed"
+  shot name-not-in-this-folder "$box"
+  answer_box
+  tap 295 16 "$browser" # the name box
+  act "Ctrl+A" key --window "$browser" ctrl+a
+  act "type run01" type --window "$browser" run01
+  browser_shot name-replaced
+  tap 315 655 "$browser"
+  wait_event 'file opened log|box shown [0-9]+'
+  [ "$event" = "file opened log" ] || fail "Ctrl+A and a name typed did not open that file"
+  close_program
+}
+
+scenario_log_view() {
+  # A second run shown whole after a right-button drag scrolled the first run's chart; the time
+  # labels inside the chart.
+  start_connected
+  tap 36 32 # start
+  wait_event 'stream started'
+  wait_event -n 30 live
+  tap 36 32
+  wait_event 'stream stopped'
+  show_page log
+  shot first-run
+  pace_press
+  act "drag the chart with the right button" mousemove --window "$win" 300 300 mousedown 3 \
+    mousemove --window "$win" 250 300 mousemove --window "$win" 150 300 mouseup 3
+  shot first-run-scrolled
+  key s # a second run, recorded from the log page
+  wait_event 'stream started'
+  wait_event -n 25 live
+  key s
+  wait_event 'stream stopped'
+  shot second-run-whole
+  # Drawn into the scrolled window, the run would end left of the chart's right edge.
+  expect_pixels "the second run up to the chart's right edge" 362 104 22 360 orange 15
+  close_program
 }
 
 # ---- running them ------------------------------------------------------------------------------
