@@ -22,13 +22,13 @@ constexpr std::size_t kRecords = 1'000'000;
 
 logfile::TFileSamples MakeLog() {
   logfile::TFileSamples log;
-  for (std::size_t k = 0; k < logfile::kChannels; ++k) log.C[k].resize(kRecords);
-  log.R[1].resize(kRecords);
+  for (std::size_t k = 0; k < logch::kDerivedCount; ++k) log.C[k].resize(kRecords);
+  log.R[logch::kRawAngle].resize(kRecords);
   for (std::size_t i = 0; i < kRecords; ++i) {
-    for (std::size_t k = 0; k < logfile::kChannels; ++k)
+    for (std::size_t k = 0; k < logch::kDerivedCount; ++k)
       log.C[k][i] = static_cast<std::int32_t>((i * (k + 3)) % 256);
-    log.C[7][i] = static_cast<std::int32_t>(i % 511) - 255;
-    log.R[1][i] = static_cast<std::int32_t>(i % 3600);
+    log.C[logch::kCorr][i] = static_cast<std::int32_t>(i % 511) - 255;
+    log.R[logch::kRawAngle][i] = static_cast<std::int32_t>(i % 3600);
   }
   return log;
 }
@@ -64,7 +64,7 @@ void BM_OpenAndDecodeLog(benchmark::State& state) {
   logfile::TFileSamples log;
   for (auto _ : state) {
     const auto r = logfile::LoadLogFile(path, log, false);
-    if (!r.Loaded || log.C[0].size() != kRecords) state.SkipWithError("load failed");
+    if (!r.Loaded || log.C[logch::kWord0Low].size() != kRecords) state.SkipWithError("load failed");
   }
 }
 BENCHMARK(BM_OpenAndDecodeLog)->Unit(benchmark::kMillisecond)->UseRealTime();

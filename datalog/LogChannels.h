@@ -27,8 +27,8 @@
 
 struct TChannelData {
   using TChannel = std::vector<std::int32_t>;
-  std::array<TChannel, logframe::kRawCount> R;
-  std::array<TChannel, logframe::kDerivedCount> C;
+  std::array<TChannel, logch::kRawCount> R;
+  std::array<TChannel, logch::kDerivedCount> C;
 
   // Empties every channel; their memory stays for the next run.
   void Clear();
@@ -51,7 +51,8 @@ class TLogChannels {
   TChannelData Snapshot() const;
   void Replace(TChannelData data);
 
-  std::size_t Size(std::size_t derivedIndex) const;
+  // Length of C[channel] (a logch::TDerived).
+  std::size_t Size(std::size_t channel) const;
 
  private:
   mutable std::mutex m_;

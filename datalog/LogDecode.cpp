@@ -22,7 +22,7 @@ constexpr std::size_t kReadRecords = 4 * kBlock;
 
 // Every layout fills these; the older ones, with their shorter records, with zeros from C7 on.
 bool Filled(std::size_t channel) {
-  return channel <= C9 || channel == C12 || channel == C13;
+  return channel <= logch::kEct || channel == logch::kO2Smooth || channel == logch::kLogCorr;
 }
 
 std::int32_t GetSigned(const std::uint8_t* p) {
@@ -46,19 +46,22 @@ void DecodeBlocks(const std::uint8_t* p, std::size_t first, std::size_t n, TFile
       std::int32_t* out = log.C[channel].data() + at;
       for (std::size_t i = 0; i < count; ++i) out[i] = GetSigned(p + i * Len + offset);
     };
-    for (std::size_t k = C0; k <= C4; ++k) unsignedTo(k, k);
-    std::int32_t* c5 = log.C[C5].data() + at;
-    std::int32_t* r1 = log.R[R1].data() + at;
-    for (std::size_t i = 0; i < count; ++i) c5[i] = r1[i] = p[i * Len + 5] * 256 + p[i * Len + 6];
-    unsignedTo(C6, 7);
+    using namespace logch;
+    for (std::size_t k = kWord0Low; k <= kTps; ++k) unsignedTo(k, k);  // bytes 0..4
+    std::int32_t* rpm = log.C[kRpm].data() + at;
+    std::int32_t* angle = log.R[kRawAngle].data() + at;
+    for (std::size_t i = 0; i < count; ++i)
+      rpm[i] = angle[i] = p[i * Len + 5] * 256 + p[i * Len + 6];
+    unsignedTo(kO2, 7);
     if constexpr (Len == kRecordLen) {
-      signedTo(C7, 8);
-      unsignedTo(C8, 10);
-      unsignedTo(C9, 11);
-      unsignedTo(C12, 12);
-      signedTo(C13, 13);
+      signedTo(kCorr, 8);
+      unsignedTo(kIat, 10);
+      unsignedTo(kEct, 11);
+      unsignedTo(kO2Smooth, 12);
+      signedTo(kLogCorr, 13);
     } else {
-      for (std::size_t k : {C7, C8, C9, C12, C13}) std::fill_n(log.C[k].data() + at, count, 0);
+      for (std::size_t k : {kCorr, kIat, kEct, kO2Smooth, kLogCorr})
+        std::fill_n(log.C[k].data() + at, count, 0);
     }
   }
 }
@@ -97,8 +100,8 @@ void ForEachPart(std::size_t n, std::size_t parts,
 }  // namespace
 
 void SizeChannels(std::size_t n, TFileSamples& log) {
-  for (std::size_t k = 0; k < kChannels; ++k) log.C[k].resize(Filled(k) ? n : 0);
-  for (std::size_t k = 0; k < kRawChannels; ++k) log.R[k].resize(k == R1 ? n : 0);
+  for (std::size_t k = 0; k < logch::kDerivedCount; ++k) log.C[k].resize(Filled(k) ? n : 0);
+  for (std::size_t k = 0; k < logch::kRawCount; ++k) log.R[k].resize(k == logch::kRawAngle ? n : 0);
 }
 
 void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout,

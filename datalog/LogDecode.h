@@ -10,10 +10,6 @@
 
 namespace logfile {
 
-// The channels of the file's records, by index.
-enum : std::size_t { C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13 };
-inline constexpr std::size_t R1 = 1;
-
 // Logs of this many records or more are decoded by more than one thread.
 inline constexpr std::size_t kRecordsPerThread = 1 << 17;
 inline constexpr std::size_t kMaxDecodeThreads = 8;

@@ -40,9 +40,8 @@ std::size_t RecordLength(TLogLayout layout) {
 }
 
 std::size_t RecordCount(const TFileSamples& log) {
-  std::size_t n = log.R[R1].size();
-  for (std::size_t c : {C0, C1, C2, C3, C4, C6, C7, C8, C9, C12, C13})
-    n = std::min(n, log.C[c].size());
+  std::size_t n = log.R[logch::kRawAngle].size();
+  for (std::size_t c : kStoredChannels) n = std::min(n, log.C[c].size());
   return n;
 }
 
@@ -53,20 +52,21 @@ std::vector<std::uint8_t> EncodeLog(const TFileSamples& log) {
   out[1] = Low(log.TpsOpenRaw);
   std::memcpy(out.data() + kMagicOffset, kMagic.data(), kMagic.size());
   out[kVersionOffset] = kVersion;
+  using namespace logch;
   const auto& c = log.C;
-  const auto& r1 = log.R[R1];
+  const auto& word16 = log.R[kRawAngle];
   std::uint8_t* p = out.data() + kHeaderLen;
   for (std::size_t i = 0; i < n; ++i, p += kRecordLen) {
-    for (std::size_t k = C0; k <= C4; ++k) p[k] = Low(c[k][i]);
-    const auto word = static_cast<std::uint32_t>(r1[i]);
+    for (std::size_t k = kWord0Low; k <= kTps; ++k) p[k] = Low(c[k][i]);  // bytes 0..4
+    const auto word = static_cast<std::uint32_t>(word16[i]);
     p[5] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
     p[6] = static_cast<std::uint8_t>(word & 0xFF);
-    p[7] = Low(c[C6][i]);
-    PutSigned(p + 8, c[C7][i]);
-    p[10] = Low(c[C8][i]);
-    p[11] = Low(c[C9][i]);
-    p[12] = Low(c[C12][i]);
-    PutSigned(p + 13, c[C13][i]);
+    p[7] = Low(c[kO2][i]);
+    PutSigned(p + 8, c[kCorr][i]);
+    p[10] = Low(c[kIat][i]);
+    p[11] = Low(c[kEct][i]);
+    p[12] = Low(c[kO2Smooth][i]);
+    PutSigned(p + 13, c[kLogCorr][i]);
   }
   return out;
 }
@@ -88,7 +88,7 @@ bool DecodeLog(std::span<const std::uint8_t> bytes, TFileSamples& log) {
 
 TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log) {
   TLogFileResult res;
-  if (log.C[C0].empty()) {
+  if (log.C[logch::kWord0Low].empty()) {
     res.Code = 1;
     return res;
   }

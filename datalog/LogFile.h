@@ -15,8 +15,6 @@
 
 namespace logfile {
 
-inline constexpr std::size_t kRawChannels = logframe::kRawCount;   // R0..R7
-inline constexpr std::size_t kChannels = logframe::kDerivedCount;  // C0..C13
 inline constexpr std::size_t kHeaderLen = 15;
 inline constexpr std::size_t kRecordLen = 15;
 inline constexpr std::size_t kOldHeaderLen = 24;  // the magic with another version
@@ -27,6 +25,12 @@ inline constexpr std::size_t kVersionOffset = 10;
 inline constexpr std::uint8_t kVersion = 1;
 inline constexpr std::uint8_t kNegative = 0x80;
 inline constexpr std::string_view kExtension = ".log";
+// The channels a record stores besides the 16-bit word of R1; the shortest of them all gives the
+// number of records a save writes.
+inline constexpr logch::TDerived kStoredChannels[] = {
+    logch::kWord0Low, logch::kMarker,   logch::kEnrichment, logch::kCurveIndex,
+    logch::kTps,      logch::kO2,       logch::kCorr,       logch::kIat,
+    logch::kEct,      logch::kO2Smooth, logch::kLogCorr};
 // Larger files are refused before they are read: their channels would not fit in memory.
 inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 

@@ -57,7 +57,7 @@ std::int32_t TOrlekLog::LoadLog(const std::string& name) {
     TpsClosedRaw = file.TpsClosedRaw;
     TpsOpenRaw = file.TpsOpenRaw;
   }
-  const auto samples = static_cast<std::int32_t>(file.C[0].size());
+  const auto samples = static_cast<std::int32_t>(file.C[logch::kWord0Low].size());
   channels_.Replace(FromFileChannels(std::move(file)));
   // The old run's curves go with its samples, also when the file is too short to plot.
   ClearPlot();

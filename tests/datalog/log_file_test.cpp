@@ -13,6 +13,7 @@
 #include "support/TempFolder.h"
 
 using logfile::TFileSamples;
+using namespace logch;
 
 namespace {
 
@@ -21,9 +22,9 @@ TFileSamples OneSample(std::int32_t c7 = -5, std::int32_t c13 = 7) {
   TFileSamples log;
   log.TpsClosedRaw = 0x1A2;  // only the low byte is stored
   log.TpsOpenRaw = 200;
-  const std::int32_t values[14] = {1, 2, 3, 4, 5, 0, 7, c7, 9, 10, 0, 0, 12, c13};
-  for (std::size_t k = 0; k < 14; ++k) log.C[k].push_back(values[k]);
-  log.R[1].push_back(0x1234);
+  const std::int32_t values[kDerivedCount] = {1, 2, 3, 4, 5, 0, 7, c7, 9, 10, 0, 0, 12, c13};
+  for (std::size_t k = 0; k < kDerivedCount; ++k) log.C[k].push_back(values[k]);
+  log.R[kRawAngle].push_back(0x1234);
   return log;
 }
 
@@ -39,25 +40,28 @@ std::vector<std::uint8_t> Header(std::string_view magic, std::uint8_t version) {
 // n samples whose values differ from record to record and from channel to channel.
 TFileSamples ManySamples(std::size_t n) {
   TFileSamples log;
-  for (std::size_t k : {0u, 1u, 2u, 3u, 4u, 6u, 8u, 9u, 12u})
+  for (std::size_t k :
+       {kWord0Low, kMarker, kEnrichment, kCurveIndex, kTps, kO2, kIat, kEct, kO2Smooth})
     for (std::size_t i = 0; i < n; ++i)
       log.C[k].push_back(static_cast<std::int32_t>((i * (k + 3) + k) % 256));
-  for (std::size_t k : {7u, 13u})
+  for (std::size_t k : {kCorr, kLogCorr})
     for (std::size_t i = 0; i < n; ++i)
       log.C[k].push_back(static_cast<std::int32_t>((i + k) % 511) - 255);
-  for (std::size_t i = 0; i < n; ++i) log.R[1].push_back(static_cast<std::int32_t>(i % 65536));
-  log.C[5] = log.R[1];
+  for (std::size_t i = 0; i < n; ++i)
+    log.R[kRawAngle].push_back(static_cast<std::int32_t>(i % 65536));
+  log.C[kRpm] = log.R[kRawAngle];
   return log;
 }
 
 // The same samples in the 8-byte records of the layout without magic.
 std::vector<std::uint8_t> NoMagicFile(const TFileSamples& log) {
   std::vector<std::uint8_t> file = Header("", 0);
-  for (std::size_t i = 0; i < log.R[1].size(); ++i) {
-    for (std::size_t k = 0; k < 5; ++k) file.push_back(static_cast<std::uint8_t>(log.C[k][i]));
-    file.push_back(static_cast<std::uint8_t>(log.R[1][i] >> 8));
-    file.push_back(static_cast<std::uint8_t>(log.R[1][i] & 0xFF));
-    file.push_back(static_cast<std::uint8_t>(log.C[6][i]));
+  for (std::size_t i = 0; i < log.R[kRawAngle].size(); ++i) {
+    for (std::size_t k = kWord0Low; k <= kTps; ++k)
+      file.push_back(static_cast<std::uint8_t>(log.C[k][i]));
+    file.push_back(static_cast<std::uint8_t>(log.R[kRawAngle][i] >> 8));
+    file.push_back(static_cast<std::uint8_t>(log.R[kRawAngle][i] & 0xFF));
+    file.push_back(static_cast<std::uint8_t>(log.C[kO2][i]));
   }
   return file;
 }
@@ -78,33 +82,34 @@ TEST(LogFileBytes, RoundTripKeepsSignsAndLowBytes) {
   for (const auto& c : cases) {
     TFileSamples back;
     ASSERT_TRUE(logfile::DecodeLog(logfile::EncodeLog(OneSample(c.in, c.in)), back));
-    EXPECT_EQ(back.C[7][0], c.out) << c.in;
-    EXPECT_EQ(back.C[13][0], c.out) << c.in;
+    EXPECT_EQ(back.C[kCorr][0], c.out) << c.in;
+    EXPECT_EQ(back.C[kLogCorr][0], c.out) << c.in;
   }
 }
 
 TEST(LogFileBytes, WordGoesToBothC5AndR1AndHeaderBoundsAreUnsigned) {
   TFileSamples back;
   ASSERT_TRUE(logfile::DecodeLog(logfile::EncodeLog(OneSample()), back));
-  EXPECT_EQ(back.C[5][0], 4660);
-  EXPECT_EQ(back.R[1][0], 4660);
+  EXPECT_EQ(back.C[kRpm][0], 4660);
+  EXPECT_EQ(back.R[kRawAngle][0], 4660);
   EXPECT_EQ(back.TpsClosedRaw, 0xA2);
   EXPECT_EQ(back.TpsOpenRaw, 200);
-  for (std::size_t k : {10u, 11u}) EXPECT_TRUE(back.C[k].empty()) << k;
-  for (std::size_t k : {0u, 2u, 3u, 4u, 5u, 6u, 7u}) EXPECT_TRUE(back.R[k].empty()) << k;
+  for (std::size_t k : {kSpare10, kSpare11}) EXPECT_TRUE(back.C[k].empty()) << k;
+  for (std::size_t k : {kRawWord0, kRawO2, kRawOut1, kRawOut2, kRawAt, kRawWord6, kRawWord7})
+    EXPECT_TRUE(back.R[k].empty()) << k;
 }
 
 TEST(LogFileBytes, RecordCountIsTheShortestStoredChannel) {
-  for (std::size_t shortened : {0u, 1u, 6u, 7u, 9u, 12u, 13u}) {
+  for (std::size_t shortened : {kWord0Low, kMarker, kO2, kCorr, kEct, kO2Smooth, kLogCorr}) {
     TFileSamples log = OneSample();
     for (auto& c : log.C) c.push_back(1);
-    log.R[1].push_back(1);
+    log.R[kRawAngle].push_back(1);
     log.C[shortened].pop_back();
     EXPECT_EQ(logfile::EncodeLog(log).size(), 15u + 15u) << "C" << shortened;
   }
   TFileSamples log = OneSample();
-  log.C[5].clear();  // C5 is not stored and does not count
-  log.C[10].clear();
+  log.C[kRpm].clear();  // C5 is not stored and does not count
+  log.C[kSpare10].clear();
   EXPECT_EQ(logfile::EncodeLog(log).size(), 30u);
 }
 
@@ -127,11 +132,11 @@ TEST(LogFileBytes, TheThreeLayouts) {
     file.push_back(99);  // a partial record
     TFileSamples log;
     ASSERT_TRUE(logfile::DecodeLog(file, log)) << c.name;
-    ASSERT_EQ(log.C[0].size(), 3u) << c.name;
-    EXPECT_EQ(log.C[4][2], 5) << c.name;
-    EXPECT_EQ(log.C[5][0], 258) << c.name;
-    EXPECT_EQ(log.C[6][1], 6) << c.name;
-    for (std::size_t k : {7u, 8u, 9u, 12u, 13u})
+    ASSERT_EQ(log.C[kWord0Low].size(), 3u) << c.name;
+    EXPECT_EQ(log.C[kTps][2], 5) << c.name;
+    EXPECT_EQ(log.C[kRpm][0], 258) << c.name;
+    EXPECT_EQ(log.C[kO2][1], 6) << c.name;
+    for (std::size_t k : {kCorr, kIat, kEct, kO2Smooth, kLogCorr})
       EXPECT_EQ(log.C[k], std::vector<std::int32_t>(3, 0)) << c.name;
     EXPECT_EQ(log.TpsOpenRaw, 222) << c.name;
   }
@@ -140,12 +145,12 @@ TEST(LogFileBytes, TheThreeLayouts) {
 TEST(LogFileBytes, CurrentLayoutDropsATrailingPartialRecord) {
   TFileSamples two = OneSample();
   for (auto& c : two.C) c.push_back(c[0]);
-  two.R[1].push_back(1);
+  two.R[kRawAngle].push_back(1);
   std::vector<std::uint8_t> file = logfile::EncodeLog(two);
   file.pop_back();  // the last record cut short
   TFileSamples log;
   ASSERT_TRUE(logfile::DecodeLog(file, log));
-  EXPECT_EQ(log.C[0].size(), 1u);
+  EXPECT_EQ(log.C[kWord0Low].size(), 1u);
 }
 
 TEST(LogFileBytes, UnderFifteenBytesIsRefusedAndEmptiesTheLog) {
@@ -153,25 +158,28 @@ TEST(LogFileBytes, UnderFifteenBytesIsRefusedAndEmptiesTheLog) {
   EXPECT_FALSE(logfile::DecodeLog(std::vector<std::uint8_t>(14, 0), log));
   for (const auto& c : log.C) EXPECT_TRUE(c.empty());
   EXPECT_TRUE(logfile::DecodeLog(Header("OrLeK", 1), log));
-  EXPECT_TRUE(log.C[0].empty());
+  EXPECT_TRUE(log.C[kWord0Low].empty());
   // The old layout's 24-byte header, cut short, is an empty log too.
   EXPECT_TRUE(logfile::DecodeLog(Header("OrLeK", 2), log));
-  EXPECT_TRUE(log.C[0].empty());
+  EXPECT_TRUE(log.C[kWord0Low].empty());
 }
 
 TEST(LogFileBytes, AReusedLogHoldsOnlyTheNewFile) {
   const TFileSamples file = ManySamples(3);
   for (std::size_t before : {1u, 3u, 50u}) {
     TFileSamples log = ManySamples(before);
-    for (auto* c : {&log.C[10], &log.C[11], &log.R[0], &log.R[7]}) c->assign(before, 77);
+    for (auto* c : {&log.C[kSpare10], &log.C[kSpare11], &log.R[kRawWord0], &log.R[kRawWord7]})
+      c->assign(before, 77);
     ASSERT_TRUE(logfile::DecodeLog(NoMagicFile(file), log)) << before;
-    for (std::size_t k : {0u, 4u, 5u, 6u}) EXPECT_EQ(log.C[k], file.C[k]) << "C" << k << before;
-    EXPECT_EQ(log.R[1], file.R[1]) << before;
+    for (std::size_t k : {kWord0Low, kTps, kRpm, kO2})
+      EXPECT_EQ(log.C[k], file.C[k]) << "C" << k << before;
+    EXPECT_EQ(log.R[kRawAngle], file.R[kRawAngle]) << before;
     // The old layout stores no C7 on: zeros, whatever the log held before.
-    for (std::size_t k : {7u, 8u, 9u, 12u, 13u})
+    for (std::size_t k : {kCorr, kIat, kEct, kO2Smooth, kLogCorr})
       EXPECT_EQ(log.C[k], std::vector<std::int32_t>(3, 0)) << "C" << k << " " << before;
-    for (std::size_t k : {10u, 11u}) EXPECT_TRUE(log.C[k].empty()) << "C" << k << before;
-    for (std::size_t k : {0u, 7u}) EXPECT_TRUE(log.R[k].empty()) << "R" << k << before;
+    for (std::size_t k : {kSpare10, kSpare11}) EXPECT_TRUE(log.C[k].empty()) << "C" << k << before;
+    for (std::size_t k : {kRawWord0, kRawWord7})
+      EXPECT_TRUE(log.R[k].empty()) << "R" << k << before;
   }
 }
 
@@ -226,7 +234,7 @@ TEST_F(LogFileTest, LoadReadsTheSavedFile) {
   EXPECT_TRUE(r.Loaded);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.FileName, dir / "a.log");
-  EXPECT_EQ(log.C[7], std::vector<std::int32_t>{-5});
+  EXPECT_EQ(log.C[kCorr], std::vector<std::int32_t>{-5});
 }
 
 TEST_F(LogFileTest, UnopenableFilesKeepTheOldRun) {
@@ -238,18 +246,18 @@ TEST_F(LogFileTest, UnopenableFilesKeepTheOldRun) {
     EXPECT_FALSE(r.Loaded) << name;
     EXPECT_EQ(r.Code, 0) << name;
     EXPECT_NE(r.Message.find(name), std::string::npos) << r.Message;
-    EXPECT_EQ(log.C[0].size(), 1u) << name;
+    EXPECT_EQ(log.C[kWord0Low].size(), 1u) << name;
   }
 }
 
 TEST_F(LogFileTest, LoadIsRefusedWhileRecording) {
   logfile::SaveLogFile(dir / "a", OneSample());
   TFileSamples log = OneSample();
-  log.C[0].push_back(1);
+  log.C[kWord0Low].push_back(1);
   const auto r = logfile::LoadLogFile(dir / "a.log", log, true);
   EXPECT_FALSE(r.Loaded);
   EXPECT_EQ(r.Message, logfile::kRecordingText);
-  EXPECT_EQ(log.C[0].size(), 2u);
+  EXPECT_EQ(log.C[kWord0Low].size(), 2u);
 }
 
 TEST_F(LogFileTest, ShortFileGivesOneAndAnEmptyLog) {
@@ -259,7 +267,7 @@ TEST_F(LogFileTest, ShortFileGivesOneAndAnEmptyLog) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_FALSE(r.Loaded);
   EXPECT_TRUE(r.Message.empty());
-  EXPECT_TRUE(log.C[0].empty());
+  EXPECT_TRUE(log.C[kWord0Low].empty());
 }
 
 TEST_F(LogFileTest, TooLargeFileIsAMessageAndAnEmptyLog) {
@@ -269,7 +277,7 @@ TEST_F(LogFileTest, TooLargeFileIsAMessageAndAnEmptyLog) {
   const auto r = logfile::LoadLogFile(dir / "big.log", log, false);
   EXPECT_FALSE(r.Loaded);
   EXPECT_NE(r.Message.find(logfile::kTooLargeText), std::string::npos);
-  EXPECT_TRUE(log.C[0].empty());
+  EXPECT_TRUE(log.C[kWord0Low].empty());
 }
 
 TEST_F(LogFileTest, ALogReadByManyThreadsLoadsAsSaved) {
@@ -277,7 +285,7 @@ TEST_F(LogFileTest, ALogReadByManyThreadsLoadsAsSaved) {
   const std::size_t n = logfile::kRecordsPerThread * 3 + 1001;
   const TFileSamples saved = ManySamples(n);
   TFileSamples oldLayout = saved;
-  for (std::size_t k : {7u, 8u, 9u, 12u, 13u}) oldLayout.C[k].assign(n, 0);
+  for (std::size_t k : {kCorr, kIat, kEct, kO2Smooth, kLogCorr}) oldLayout.C[k].assign(n, 0);
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -291,9 +299,9 @@ TEST_F(LogFileTest, ALogReadByManyThreadsLoadsAsSaved) {
     TFileSamples fromBytes;
     ASSERT_TRUE(logfile::DecodeLog(c.bytes, fromBytes)) << c.name;
     for (const TFileSamples* log : {&fromFile, &fromBytes}) {
-      for (std::size_t k = 0; k < logfile::kChannels; ++k)
+      for (std::size_t k = 0; k < kDerivedCount; ++k)
         EXPECT_TRUE(log->C[k] == c.want.C[k]) << c.name << " C" << k;
-      EXPECT_TRUE(log->R[1] == c.want.R[1]) << c.name;
+      EXPECT_TRUE(log->R[kRawAngle] == c.want.R[kRawAngle]) << c.name;
     }
   }
 }
