@@ -58,7 +58,7 @@ void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t ru
     broadcaster->Broadcast(&stop);
     log->EndThread();
     share = cpu / wall * 100.0;
-    const std::vector<std::int32_t> angles = log->Channels().Snapshot().R[logch::kRawAngle];
+    const auto angles = log->Channels().Snapshot().R[logch::kRawAngle];
     stored = static_cast<std::int64_t>(angles.size());
     if (!angles.empty()) {
       const std::int64_t span = ((angles.back() - angles.front()) & 0xFFFF) + 1;

@@ -20,13 +20,38 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "datalog/LogFrame.h"
 
+// Grows a vector without writing its new elements: a file's channels are sized first and then
+// written by the threads that decode them, each the first to touch its own part of the memory.
+template <class T>
+struct TNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  TNoInitAllocator() = default;
+  template <class U>
+  explicit TNoInitAllocator(const TNoInitAllocator<U>& /*other*/) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct TChannelData {
-  using TChannel = std::vector<std::int32_t>;
+  // resize leaves new elements unset; assign, push_back and copies set them as usual.
+  using TChannel = std::vector<std::int32_t, TNoInitAllocator<std::int32_t>>;
   std::array<TChannel, logch::kRawCount> R;
   std::array<TChannel, logch::kDerivedCount> C;
 

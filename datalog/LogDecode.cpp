@@ -74,11 +74,6 @@ void Decode(const std::uint8_t* p, std::size_t first, std::size_t n, TLogLayout 
     DecodeBlocks<kOldRecordLen>(p, first, n, log);
 }
 
-std::size_t Parts(std::size_t n) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(std::min(cores, n / kRecordsPerThread), 1, kMaxDecodeThreads);
-}
-
 // Runs part(index, first, last) over [0, n) cut into parts, the first on this thread; all have
 // ended when this returns. A part must not throw. The other parts run on threads of their own.
 void ForEachPart(std::size_t n, std::size_t parts,
@@ -99,15 +94,28 @@ void ForEachPart(std::size_t n, std::size_t parts,
 
 }  // namespace
 
+std::size_t DecodeThreads(std::size_t records) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(std::min(cores, records / kRecordsPerThread), 1,
+                                 kMaxDecodeThreads);
+}
+
 void SizeChannels(std::size_t n, TFileSamples& log) {
-  for (std::size_t k = 0; k < logch::kDerivedCount; ++k) log.C[k].resize(Filled(k) ? n : 0);
-  for (std::size_t k = 0; k < logch::kRawCount; ++k) log.R[k].resize(k == logch::kRawAngle ? n : 0);
+  // A channel that grows is emptied first, so that nothing is copied into its new memory; one
+  // that shrinks keeps its first records (a file that shrank while it was read).
+  auto size = [n](TFileSamples::TChannel& c, bool filled) {
+    const std::size_t want = filled ? n : 0;
+    if (c.size() < want) c.clear();
+    c.resize(want);
+  };
+  for (std::size_t k = 0; k < logch::kDerivedCount; ++k) size(log.C[k], Filled(k));
+  for (std::size_t k = 0; k < logch::kRawCount; ++k) size(log.R[k], k == logch::kRawAngle);
 }
 
 void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout,
                    TFileSamples& log) {
   const std::size_t len = RecordLength(layout);
-  ForEachPart(n, Parts(n), [&](std::size_t, std::size_t first, std::size_t last) {
+  ForEachPart(n, DecodeThreads(n), [&](std::size_t, std::size_t first, std::size_t last) {
     Decode(records + first * len, first, last - first, layout, log);
   });
 }
@@ -115,7 +123,7 @@ void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout
 TReadResult ReadRecords(int fd, std::uint64_t start, std::size_t n, TLogLayout layout,
                         TFileSamples& log) {
   const std::size_t len = RecordLength(layout);
-  const std::size_t parts = Parts(n);
+  const std::size_t parts = DecodeThreads(n);
   // Allocated here, where running out of memory can be answered.
   std::vector<std::vector<std::uint8_t>> buffers(
       parts, std::vector<std::uint8_t>(std::min(n, kReadRecords) * len));

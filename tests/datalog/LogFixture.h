@@ -83,7 +83,7 @@ class LogOnLink : public testlink::EmulatedLink {
   bool ThreadEnded() { return !log->ThreadAlive(); }
 
   TChannelData Data() { return log->Channels().Snapshot(); }
-  std::vector<std::int32_t> Angles() { return Data().R[logch::kRawAngle]; }
+  TChannelData::TChannel Angles() { return Data().R[logch::kRawAngle]; }
 };
 
 }  // namespace logtest

@@ -205,7 +205,7 @@ TEST_F(LogCharts, DoubleTapWithoutCurvePointsOrExtentChangesNothing) {
 TEST_F(LogCharts, SmoothingAveragesFortySamplesAroundEach) {
   Fill(200, [](TChannelData& d, std::size_t i) { d.C[logch::kO2][i] = 40; });
   log->SmoothO2(TOrlekLog::kSmoothFrom, 180);
-  const std::vector<std::int32_t> sm = log->Channels().Snapshot().C[logch::kO2Smooth];
+  const auto sm = log->Channels().Snapshot().C[logch::kO2Smooth];
   for (std::size_t i = 0; i < sm.size(); ++i) EXPECT_EQ(sm[i], i >= 30 && i < 180 ? 40 : 0) << i;
 }
 
@@ -241,7 +241,7 @@ TEST_F(LogCharts, SmoothingOutsideItsRangeChangesNothing) {
   for (const Case& c : cases) {
     Fill(c.samples, [](TChannelData& d, std::size_t i) { d.C[logch::kO2][i] = 40; });
     log->SmoothO2(c.from, c.to);
-    const std::vector<std::int32_t> sm = log->Channels().Snapshot().C[logch::kO2Smooth];
+    const auto sm = log->Channels().Snapshot().C[logch::kO2Smooth];
     for (std::int32_t v : sm) EXPECT_EQ(v, 0) << c.from << " " << c.to;
   }
 }

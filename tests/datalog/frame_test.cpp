@@ -79,8 +79,8 @@ TEST(LogChannels, AppendGrowsAllChannelsTogetherUntilStop) {
   stop = true;
   EXPECT_FALSE(ch.Append(s, stop));
   const TChannelData d = ch.Snapshot();
-  for (std::size_t i = 0; i < d.R.size(); ++i) EXPECT_EQ(d.R[i], std::vector<std::int32_t>{s.R[i]});
-  for (std::size_t i = 0; i < d.C.size(); ++i) EXPECT_EQ(d.C[i], std::vector<std::int32_t>{s.C[i]});
+  for (std::size_t i = 0; i < d.R.size(); ++i) EXPECT_EQ(d.R[i], TChannelData::TChannel{s.R[i]});
+  for (std::size_t i = 0; i < d.C.size(); ++i) EXPECT_EQ(d.C[i], TChannelData::TChannel{s.C[i]});
   ch.Clear();
   const TChannelData empty = ch.Snapshot();
   for (const auto& c : empty.R) EXPECT_TRUE(c.empty());

@@ -137,7 +137,7 @@ TEST(LogFileBytes, TheThreeLayouts) {
     EXPECT_EQ(log.C[kRpm][0], 258) << c.name;
     EXPECT_EQ(log.C[kO2][1], 6) << c.name;
     for (std::size_t k : {kCorr, kIat, kEct, kO2Smooth, kLogCorr})
-      EXPECT_EQ(log.C[k], std::vector<std::int32_t>(3, 0)) << c.name;
+      EXPECT_EQ(log.C[k], TChannelData::TChannel(3, 0)) << c.name;
     EXPECT_EQ(log.TpsOpenRaw, 222) << c.name;
   }
 }
@@ -176,7 +176,7 @@ TEST(LogFileBytes, AReusedLogHoldsOnlyTheNewFile) {
     EXPECT_EQ(log.R[kRawAngle], file.R[kRawAngle]) << before;
     // The old layout stores no C7 on: zeros, whatever the log held before.
     for (std::size_t k : {kCorr, kIat, kEct, kO2Smooth, kLogCorr})
-      EXPECT_EQ(log.C[k], std::vector<std::int32_t>(3, 0)) << "C" << k << " " << before;
+      EXPECT_EQ(log.C[k], TChannelData::TChannel(3, 0)) << "C" << k << " " << before;
     for (std::size_t k : {kSpare10, kSpare11}) EXPECT_TRUE(log.C[k].empty()) << "C" << k << before;
     for (std::size_t k : {kRawWord0, kRawWord7})
       EXPECT_TRUE(log.R[k].empty()) << "R" << k << before;
@@ -234,7 +234,7 @@ TEST_F(LogFileTest, LoadReadsTheSavedFile) {
   EXPECT_TRUE(r.Loaded);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.FileName, dir / "a.log");
-  EXPECT_EQ(log.C[kCorr], std::vector<std::int32_t>{-5});
+  EXPECT_EQ(log.C[kCorr], TChannelData::TChannel{-5});
 }
 
 TEST_F(LogFileTest, UnopenableFilesKeepTheOldRun) {
@@ -303,5 +303,31 @@ TEST_F(LogFileTest, ALogReadByManyThreadsLoadsAsSaved) {
         EXPECT_TRUE(log->C[k] == c.want.C[k]) << c.name << " C" << k;
       EXPECT_TRUE(log->R[kRawAngle] == c.want.R[kRawAngle]) << c.name;
     }
+  }
+}
+
+TEST_F(LogFileTest, ALoadIntoAUsedLogKeepsNoneOfItsValues) {
+  // Its memory is reused and left unset until decoded: a record the readers miss would show.
+  const std::size_t n = logfile::kRecordsPerThread * 2 + 77;
+  const TFileSamples saved = ManySamples(n);
+  WriteBytes(dir / "used.log", logfile::EncodeLog(saved));
+  constexpr std::int32_t kOld = 77777;  // no record decodes to it
+  const struct {
+    const char* name;
+    std::size_t before;
+    bool emptied;  // the old samples cleared, their memory kept
+  } cases[] = {{"shorter", n / 2, false}, {"longer", n + 100, false}, {"emptied", n + 100, true}};
+  for (const auto& c : cases) {
+    TFileSamples log;
+    for (auto& ch : log.C) ch.assign(c.before, kOld);
+    for (auto& ch : log.R) ch.assign(c.before, kOld);
+    if (c.emptied) log.Clear();
+    ASSERT_TRUE(logfile::LoadLogFile(dir / "used.log", log, false).Loaded) << c.name;
+    for (std::size_t k : logfile::kStoredChannels)
+      EXPECT_TRUE(log.C[k] == saved.C[k]) << c.name << k;
+    EXPECT_TRUE(log.R[kRawAngle] == saved.R[kRawAngle]) << c.name;
+    EXPECT_TRUE(log.C[kRpm] == saved.R[kRawAngle]) << c.name;
+    for (std::size_t k : {kSpare10, kSpare11}) EXPECT_TRUE(log.C[k].empty()) << c.name << k;
+    EXPECT_TRUE(log.R[kRawWord7].empty()) << c.name;
   }
 }

@@ -192,7 +192,7 @@ TEST_F(LogFilesOnLink, LoadIsRefusedWhileARunRecordsAndTheRunIsStillPlotted) {
   EXPECT_EQ(log->LoadLog(file), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(logfile::kRecordingText)});
   RunFor(2000);
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   ASSERT_GT(angles.size(), 140u);
   EXPECT_EQ(angles[0], 1);  // still the run's own samples
   Stop();

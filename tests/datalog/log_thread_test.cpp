@@ -35,7 +35,7 @@ TEST_F(LogOnLink, StartSendsTheStreamWordAndRecordsFromTheSecondFrame) {
   Start();
   RunFor(1000);
   EXPECT_TRUE(HasWord(conv->Words(), "fiusfiul"));
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   ASSERT_GT(angles.size(), 20u);
   for (std::size_t i = 0; i < angles.size(); ++i) EXPECT_EQ(angles[i], i + 1);
   EXPECT_TRUE(log->HasData);
@@ -51,7 +51,7 @@ TEST_F(LogOnLink, FramesTakenWhileTheMarkerIsHeldAreMarked) {
   RunFor(300);
   log->MarkerPressed = false;
   RunFor(300);
-  const std::vector<std::int32_t> marks = Data().C[logch::kMarker];
+  const auto marks = Data().C[logch::kMarker];
   ASSERT_FALSE(marks.empty());
   EXPECT_EQ(marks.front(), 0);
   EXPECT_EQ(marks.back(), 0);
@@ -83,7 +83,7 @@ TEST_F(LogOnLink, BadFrameConsumesTwentyBytesAndTheReaderFindsItsWayBack) {
   conv->SetFaults(f);
   Start();
   RunFor(1500);
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   // Frame 3 is dropped with one byte of frame 4; each misaligned read moves one byte further,
   // so after 19 reads (20 frames) the reader stands on a frame boundary again.
   ASSERT_GT(angles.size(), 10u);
@@ -140,7 +140,7 @@ TEST_P(LostRead, EndsAsLostLinkWithSixGapSamples) {
   conv->SetFaults(GetParam().faults);
   Start();
   RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() >= 15; });
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   EXPECT_EQ(recorder->seen.back().readCount, GetParam().readCount);
   EXPECT_FALSE(bt->IsConnected());
   EXPECT_TRUE(bt->LogRestartPending);
