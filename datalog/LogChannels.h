@@ -7,9 +7,9 @@
 // the smoothing, the plotting and the log files read under it (Read, Modify) or take a copy
 // (Snapshot) and put one back (Replace).
 //
-// A save takes Snapshot (or reads under Read); a load builds a TChannelData with the channels the
-// file stores and leaves the others empty (an empty R7 keeps the live publishing silent), then
-// calls Replace while no run records.
+// A save reads under Read, one chunk of records at a time; a load builds a TChannelData with the
+// channels the file stores and leaves the others empty (an empty R7 keeps the live publishing
+// silent), then calls Replace while no run records.
 //
 // An append carries the run's stop flag and is dropped once the flag is set; setting the flag
 // inside Modify (or Locked) therefore guarantees that no sample follows.

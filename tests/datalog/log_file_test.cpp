@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "converter/SaveFile.h"
@@ -51,6 +53,41 @@ TFileSamples ManySamples(std::size_t n) {
     log.R[kRawAngle].push_back(static_cast<std::int32_t>(i % 65536));
   log.C[kRpm] = log.R[kRawAngle];
   return log;
+}
+
+// The file as the record table describes it, one record after the other.
+std::vector<std::uint8_t> ReferenceFile(const TFileSamples& log) {
+  std::vector<std::uint8_t> f = {static_cast<std::uint8_t>(log.TpsClosedRaw & 0xFF),
+                                 static_cast<std::uint8_t>(log.TpsOpenRaw & 0xFF),
+                                 'O',
+                                 'r',
+                                 'L',
+                                 'e',
+                                 'K',
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
+                                 0,
+                                 0,
+                                 0};
+  auto byte = [&f](std::int32_t v) { f.push_back(static_cast<std::uint8_t>(v & 0xFF)); };
+  auto withSign = [&](std::int32_t v) {
+    byte(v < 0 ? -v : v);
+    f.push_back(v < 0 ? 0x80 : 0);
+  };
+  const auto& c = log.C;
+  for (std::size_t i = 0; i < log.R[kRawAngle].size(); ++i) {
+    for (std::size_t k : {kWord0Low, kMarker, kEnrichment, kCurveIndex, kTps}) byte(c[k][i]);
+    byte(log.R[kRawAngle][i] >> 8);
+    byte(log.R[kRawAngle][i]);
+    byte(c[kO2][i]);
+    withSign(c[kCorr][i]);
+    for (std::size_t k : {kIat, kEct, kO2Smooth}) byte(c[k][i]);
+    withSign(c[kLogCorr][i]);
+  }
+  return f;
 }
 
 // The same samples in the 8-byte records of the layout without magic.
@@ -330,4 +367,80 @@ TEST_F(LogFileTest, ALoadIntoAUsedLogKeepsNoneOfItsValues) {
     for (std::size_t k : {kSpare10, kSpare11}) EXPECT_TRUE(log.C[k].empty()) << c.name << k;
     EXPECT_TRUE(log.R[kRawWord7].empty()) << c.name;
   }
+}
+
+TEST_F(LogFileTest, AChunkedSaveWritesTheBytesOfTheRecordTable) {
+  // Three chunks, the last one short.
+  TFileSamples log = ManySamples(logfile::kSaveChunkRecords * 2 + 5);
+  log.TpsClosedRaw = 0x1A2;
+  log.TpsOpenRaw = 200;
+  const std::vector<std::uint8_t> want = ReferenceFile(log);
+  TLogChannels channels;
+  channels.Replace(log);
+  ASSERT_EQ(logfile::SaveLogFile(dir / "live", channels, 0x1A2, 200).Code, 0);
+  ASSERT_EQ(logfile::SaveLogFile(dir / "file", log).Code, 0);
+  EXPECT_TRUE(ReadBytes(dir / "live.log") == want);
+  EXPECT_TRUE(ReadBytes(dir / "file.log") == want);
+  TFileSamples back;
+  ASSERT_TRUE(logfile::LoadLogFile(dir / "live.log", back, false).Loaded);
+  for (std::size_t k : logfile::kStoredChannels) EXPECT_TRUE(back.C[k] == log.C[k]) << "C" << k;
+  EXPECT_TRUE(back.R[kRawAngle] == log.R[kRawAngle]);
+}
+
+TEST_F(LogFileTest, ASaveWhileARunAppendsWritesAConsistentPrefix) {
+  // Sample i holds values made from i, so a record mixed from two samples would not match.
+  auto sample = [](std::size_t i) {
+    logframe::TLogSample s;
+    for (std::size_t k = 0; k < kDerivedCount; ++k)
+      s.C[k] = static_cast<std::int32_t>((i * (k + 3) + k) % 256);
+    s.C[kCorr] = static_cast<std::int32_t>(i % 511) - 255;
+    s.R[kRawAngle] = static_cast<std::int32_t>(i % 65536);
+    return s;
+  };
+  TLogChannels channels;
+  const std::atomic<bool> never{false};
+  const std::size_t before = logfile::kSaveChunkRecords * 2;
+  for (std::size_t i = 0; i < before; ++i) channels.Append(sample(i), never);
+  std::atomic<bool> saved{false};
+  std::atomic<std::size_t> appended{before};
+  std::thread run([&] {
+    // Until the save is done, and at least one sample during it.
+    for (std::size_t i = before; !saved.load() || i == before; ++i) {
+      channels.Append(sample(i), never);
+      appended = i + 1;
+    }
+  });
+  const auto r = logfile::SaveLogFile(dir / "run", channels, 1, 2);
+  saved = true;
+  run.join();
+  ASSERT_EQ(r.Code, 0);
+  TFileSamples file;
+  ASSERT_TRUE(logfile::LoadLogFile(dir / "run.log", file, false).Loaded);
+  const std::size_t n = file.R[kRawAngle].size();
+  EXPECT_GE(n, before);
+  ASSERT_LE(n, appended.load());
+  channels.Read([&](const TChannelData& d) {
+    for (std::size_t k : logfile::kStoredChannels) {
+      const TChannelData::TChannel prefix(d.C[k].begin(), d.C[k].begin() + n);
+      EXPECT_TRUE(file.C[k] == prefix) << "C" << k;
+    }
+    const TChannelData::TChannel angles(d.R[kRawAngle].begin(), d.R[kRawAngle].begin() + n);
+    EXPECT_TRUE(file.R[kRawAngle] == angles);
+  });
+}
+
+TEST_F(LogFileTest, AWriteThatFailsInALaterChunkKeepsTheOldFile) {
+  WriteBytes(dir / "a.log", {1, 2, 3});
+  TLogChannels channels;
+  channels.Replace(ManySamples(logfile::kSaveChunkRecords * 2));
+  logfile::TLogFileResult r;
+  {
+    FileSizeLimit full(logfile::kHeaderLen +
+                       logfile::kRecordLen * (logfile::kSaveChunkRecords + 9));
+    r = logfile::SaveLogFile(dir / "a.log", channels, 0, 0);
+  }
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Message.find("Cannot write file"), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir / "a.log"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
