@@ -1,7 +1,9 @@
-// A log of one million records (15 MB): opening and decoding it against a plain read of the
-// same file, and saving it (build, write, replace); then the same through the data log itself,
-// where an open also replaces the log's channels and plots them. Large files are decoded by
-// several threads, so the loads are timed by the wall clock.
+// A log of one million records (15 MB) inside one process: reopening and decoding it against a
+// plain read of the same file, and saving it; then the same through the data log itself, where an
+// open also replaces the log's channels and plots them. Large files are decoded by several
+// threads, so the loads are timed by the wall clock. These are repeat figures (warm memory, the
+// channels reused); what a user meets, the first open in a fresh program and the save of a
+// 24-hour log, is bench/log_open_save.cpp.
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChartedLog.h"
 #include "datalog/LogFile.h"
-#include "datalog/Log_IAT_ECT_CORR.h"
-#include "platform/Runtime.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -79,16 +80,6 @@ void BM_SaveLog(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLog)->Unit(benchmark::kMillisecond);
 
-// A data log with its two charts, as the window has it.
-struct TChartedLog {
-  plat::TestRuntime rt;
-  plat::TComponent owner;
-  TOrlekLog* log = new TOrlekLog(&owner, nullptr, nullptr, nullptr);
-  TChartedLog() {
-    log->InitCharts(new plat::TChart(&owner), new plat::TChart(&owner), nullptr, nullptr);
-  }
-};
-
 void BM_LoadLogAndPlot(benchmark::State& state) {
   const std::string& path = SavedFile();
   TChartedLog l;
@@ -99,7 +90,8 @@ void BM_LoadLogAndPlot(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLogAndPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first load of a program: no earlier run whose memory the channels can reuse.
+// A load into a new data log: no earlier run whose memory the channels can reuse (the process
+// itself is warm; see bench/log_open_save.cpp for a fresh one).
 void BM_FirstLoadLogAndPlot(benchmark::State& state) {
   const std::string& path = SavedFile();
   for (auto _ : state) {
