@@ -1,7 +1,9 @@
-// A log of one million records (15 MB): opening and decoding it against a plain read of the
-// same file, and saving it (build, write, replace); then the same through the data log itself,
-// where an open also replaces the log's channels and plots them. Large files are decoded by
-// several threads, so the loads are timed by the wall clock.
+// A log of one million records (15 MB) inside one process: reopening and decoding it against a
+// plain read of the same file, and saving it; then the same through the data log itself, where an
+// open also replaces the log's channels and plots them. Large files are decoded by several
+// threads, so the loads are timed by the wall clock. These are repeat figures (warm memory, the
+// channels reused); what a user meets, the first open in a fresh program and the save of a
+// 24-hour log, is bench/log_open_save.cpp.
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChartedLog.h"
 #include "datalog/LogFile.h"
-#include "datalog/Log_IAT_ECT_CORR.h"
-#include "platform/Runtime.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -22,13 +23,13 @@ constexpr std::size_t kRecords = 1'000'000;
 
 logfile::TFileSamples MakeLog() {
   logfile::TFileSamples log;
-  for (std::size_t k = 0; k < logfile::kChannels; ++k) log.C[k].resize(kRecords);
-  log.R[1].resize(kRecords);
+  for (std::size_t k = 0; k < logch::kDerivedCount; ++k) log.C[k].resize(kRecords);
+  log.R[logch::kRawAngle].resize(kRecords);
   for (std::size_t i = 0; i < kRecords; ++i) {
-    for (std::size_t k = 0; k < logfile::kChannels; ++k)
+    for (std::size_t k = 0; k < logch::kDerivedCount; ++k)
       log.C[k][i] = static_cast<std::int32_t>((i * (k + 3)) % 256);
-    log.C[7][i] = static_cast<std::int32_t>(i % 511) - 255;
-    log.R[1][i] = static_cast<std::int32_t>(i % 3600);
+    log.C[logch::kCorr][i] = static_cast<std::int32_t>(i % 511) - 255;
+    log.R[logch::kRawAngle][i] = static_cast<std::int32_t>(i % 3600);
   }
   return log;
 }
@@ -64,7 +65,7 @@ void BM_OpenAndDecodeLog(benchmark::State& state) {
   logfile::TFileSamples log;
   for (auto _ : state) {
     const auto r = logfile::LoadLogFile(path, log, false);
-    if (!r.Loaded || log.C[0].size() != kRecords) state.SkipWithError("load failed");
+    if (!r.Loaded || log.C[logch::kWord0Low].size() != kRecords) state.SkipWithError("load failed");
   }
 }
 BENCHMARK(BM_OpenAndDecodeLog)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -79,16 +80,6 @@ void BM_SaveLog(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLog)->Unit(benchmark::kMillisecond);
 
-// A data log with its two charts, as the window has it.
-struct TChartedLog {
-  plat::TestRuntime rt;
-  plat::TComponent owner;
-  TOrlekLog* log = new TOrlekLog(&owner, nullptr, nullptr, nullptr);
-  TChartedLog() {
-    log->InitCharts(new plat::TChart(&owner), new plat::TChart(&owner), nullptr, nullptr);
-  }
-};
-
 void BM_LoadLogAndPlot(benchmark::State& state) {
   const std::string& path = SavedFile();
   TChartedLog l;
@@ -99,7 +90,8 @@ void BM_LoadLogAndPlot(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLogAndPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first load of a program: no earlier run whose memory the channels can reuse.
+// A load into a new data log: no earlier run whose memory the channels can reuse (the process
+// itself is warm; see bench/log_open_save.cpp for a fresh one).
 void BM_FirstLoadLogAndPlot(benchmark::State& state) {
   const std::string& path = SavedFile();
   for (auto _ : state) {

@@ -20,9 +20,9 @@ void BM_PlotMillionSamples(benchmark::State& state) {
   for (auto& c : d.R) c.assign(n, 0);
   for (auto& c : d.C) c.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    d.R[1][i] = static_cast<std::int32_t>(i % 900);
-    d.C[6][i] = static_cast<std::int32_t>(i % 60);
-    d.C[12][i] = 30;
+    d.R[logch::kRawAngle][i] = static_cast<std::int32_t>(i % 900);
+    d.C[logch::kO2][i] = static_cast<std::int32_t>(i % 60);
+    d.C[logch::kO2Smooth][i] = 30;
   }
   log->Channels().Replace(std::move(d));
   const auto samples = static_cast<std::int32_t>(n);
@@ -45,7 +45,7 @@ void BM_SmoothMillionSamples(benchmark::State& state) {
   TChannelData d;
   for (auto& c : d.R) c.assign(n, 0);
   for (auto& c : d.C) c.assign(n, 0);
-  for (std::size_t i = 0; i < n; ++i) d.C[6][i] = static_cast<std::int32_t>(i % 60);
+  for (std::size_t i = 0; i < n; ++i) d.C[logch::kO2][i] = static_cast<std::int32_t>(i % 60);
   log->Channels().Replace(std::move(d));
   for (auto _ : state) log->SmoothO2(TOrlekLog::kSmoothFrom, static_cast<std::int32_t>(n) - 20);
 }

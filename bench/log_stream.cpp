@@ -46,7 +46,7 @@ void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t ru
     TStreamStartedMessage start(0);
     broadcaster->Broadcast(&start);
     // The start's purge waits one empty pull before the stream begins.
-    rt.Loop().RunUntil([log] { return log->Channels().Size(0) > 0; }, 5000);
+    rt.Loop().RunUntil([log] { return log->Channels().Size(logch::kWord0Low) > 0; }, 5000);
     const double cpu0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     rt.Loop().RunFor(runMs);
@@ -58,7 +58,7 @@ void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t ru
     broadcaster->Broadcast(&stop);
     log->EndThread();
     share = cpu / wall * 100.0;
-    const std::vector<std::int32_t> angles = log->Channels().Snapshot().R[1];
+    const auto angles = log->Channels().Snapshot().R[logch::kRawAngle];
     stored = static_cast<std::int64_t>(angles.size());
     if (!angles.empty()) {
       const std::int64_t span = ((angles.back() - angles.front()) & 0xFFFF) + 1;

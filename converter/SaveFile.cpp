@@ -6,8 +6,9 @@
 
 namespace files {
 
-std::string SaveFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const plat::TSaveResult r = plat::SaveReplacing(path, bytes);
+namespace {
+
+std::string FailureText(const std::string& path, const plat::TSaveResult& r) {
   switch (r.Outcome) {
     case plat::TSaveOutcome::Saved:
       return {};
@@ -22,6 +23,16 @@ std::string SaveFile(const std::string& path, const std::vector<std::uint8_t>& b
       break;
   }
   return "Cannot write file \"" + path + "\". " + r.Detail;
+}
+
+}  // namespace
+
+std::string SaveFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return FailureText(path, plat::SaveReplacing(path, bytes));
+}
+
+std::string SaveFileChunks(const std::string& path, const plat::TChunkProducer& produce) {
+  return FailureText(path, plat::SaveReplacingChunks(path, produce));
 }
 
 std::string WithExtension(const std::string& path, std::string_view ext) {

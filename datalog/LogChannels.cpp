@@ -12,10 +12,13 @@ std::size_t TChannelData::ShortestOf(std::initializer_list<const TChannel*> chan
 bool TLogChannels::Append(const logframe::TLogSample& s, const std::atomic<bool>& stop) {
   std::lock_guard lk(m_);
   if (stop.load()) return false;
-  for (int r : {0, 1, 2}) d_.R[r].push_back(s.R[r]);
-  d_.C[6].push_back(s.C[6]);
-  for (int r : {5, 3, 4, 6, 7}) d_.R[r].push_back(s.R[r]);
-  for (int c : {0, 1, 3, 4, 5, 7, 2, 8, 9, 10, 11, 13, 12}) d_.C[c].push_back(s.C[c]);
+  using namespace logch;
+  for (TRaw r : {kRawWord0, kRawAngle, kRawO2}) d_.R[r].push_back(s.R[r]);
+  d_.C[kO2].push_back(s.C[kO2]);
+  for (TRaw r : {kRawAt, kRawOut1, kRawOut2, kRawWord6, kRawWord7}) d_.R[r].push_back(s.R[r]);
+  for (TDerived c : {kWord0Low, kMarker, kCurveIndex, kTps, kRpm, kCorr, kEnrichment, kIat, kEct,
+                     kSpare10, kSpare11, kLogCorr, kO2Smooth})
+    d_.C[c].push_back(s.C[c]);
   return true;
 }
 
@@ -54,7 +57,7 @@ void TLogChannels::Replace(TChannelData data) {
   d_ = std::move(data);
 }
 
-std::size_t TLogChannels::Size(std::size_t derivedIndex) const {
+std::size_t TLogChannels::Size(std::size_t channel) const {
   std::lock_guard lk(m_);
-  return d_.C.at(derivedIndex).size();
+  return d_.C.at(channel).size();
 }

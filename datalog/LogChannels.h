@@ -7,9 +7,9 @@
 // the smoothing, the plotting and the log files read under it (Read, Modify) or take a copy
 // (Snapshot) and put one back (Replace).
 //
-// A save takes Snapshot (or reads under Read); a load builds a TChannelData with the channels the
-// file stores and leaves the others empty (an empty R7 keeps the live publishing silent), then
-// calls Replace while no run records.
+// A save reads under Read, one chunk of records at a time; a load builds a TChannelData with the
+// channels the file stores and leaves the others empty (an empty R7 keeps the live publishing
+// silent), then calls Replace while no run records.
 //
 // An append carries the run's stop flag and is dropped once the flag is set; setting the flag
 // inside Modify (or Locked) therefore guarantees that no sample follows.
@@ -20,15 +20,40 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "datalog/LogFrame.h"
 
+// Grows a vector without writing its new elements: a file's channels are sized first and then
+// written by the threads that decode them, each the first to touch its own part of the memory.
+template <class T>
+struct TNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  TNoInitAllocator() = default;
+  template <class U>
+  explicit TNoInitAllocator(const TNoInitAllocator<U>& /*other*/) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct TChannelData {
-  using TChannel = std::vector<std::int32_t>;
-  std::array<TChannel, logframe::kRawCount> R;
-  std::array<TChannel, logframe::kDerivedCount> C;
+  // resize leaves new elements unset; assign, push_back and copies set them as usual.
+  using TChannel = std::vector<std::int32_t, TNoInitAllocator<std::int32_t>>;
+  std::array<TChannel, logch::kRawCount> R;
+  std::array<TChannel, logch::kDerivedCount> C;
 
   // Empties every channel; their memory stays for the next run.
   void Clear();
@@ -51,7 +76,8 @@ class TLogChannels {
   TChannelData Snapshot() const;
   void Replace(TChannelData data);
 
-  std::size_t Size(std::size_t derivedIndex) const;
+  // Length of C[channel] (a logch::TDerived).
+  std::size_t Size(std::size_t channel) const;
 
  private:
   mutable std::mutex m_;

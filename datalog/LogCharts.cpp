@@ -211,8 +211,10 @@ bool TOrlekLog::PlotWindow(std::int32_t step) {
   channels_.Read([&](const TChannelData& d) {
     // Every channel read is indexed only below the shortest of them (a loaded file fills fewer).
     const std::size_t len =
-        d.ShortestOf({&d.C[0], &d.R[1], &d.C[1], &d.C[2], &d.C[3], &d.C[4], &d.C[5], &d.C[6],
-                      &d.C[7], &d.C[8], &d.C[9], &d.C[12], &d.C[13]});
+        d.ShortestOf({&d.C[logch::kWord0Low], &d.R[logch::kRawAngle], &d.C[logch::kMarker],
+                      &d.C[logch::kEnrichment], &d.C[logch::kCurveIndex], &d.C[logch::kTps],
+                      &d.C[logch::kRpm], &d.C[logch::kO2], &d.C[logch::kCorr], &d.C[logch::kIat],
+                      &d.C[logch::kEct], &d.C[logch::kO2Smooth], &d.C[logch::kLogCorr]});
     if (len < static_cast<std::size_t>(kPlotMinSamples)) return;
     std::int64_t from = static_cast<std::int64_t>(ViewStart) - step;
     if (from < 1) from = 0;
@@ -225,20 +227,20 @@ bool TOrlekLog::PlotWindow(std::int32_t step) {
     for (std::int64_t i = from; i < to; i += step) {
       const auto k = static_cast<std::size_t>(i);
       const double t = SampleTime(i);
-      Series[kConverter]->AddXY(t, plat::RoundHalfEvenTo(d.R[1][k] / 10.0, 1));
+      Series[kConverter]->AddXY(t, plat::RoundHalfEvenTo(d.R[logch::kRawAngle][k] / 10.0, 1));
       Series[kConverter]->SetActive(true);
-      Series[kTps]->AddXY(t, d.C[4][k]);
-      Series[kTab]->AddXY(t, GetTablePoint(std::clamp(d.C[3][k], 0, kCurveLast)));
-      Series[kMarker]->AddXY(t, d.C[1][k]);
+      Series[kTps]->AddXY(t, d.C[logch::kTps][k]);
+      Series[kTab]->AddXY(t, GetTablePoint(std::clamp(d.C[logch::kCurveIndex][k], 0, kCurveLast)));
+      Series[kMarker]->AddXY(t, d.C[logch::kMarker][k]);
       Series[kEnrichment]->AddXY(
-          t, static_cast<double>(plat::RoundHalfEven((d.C[2][k] - 128) / 1.28)));
-      Series[kRpm]->AddXY(t, d.C[5][k]);
-      Series[kO2]->AddXY(t, plat::RoundHalfEvenTo(d.C[6][k] * kO2VoltsPerStep, 2));
-      Series[kCorr]->AddXY(t, d.C[7][k]);
-      Series[kIat]->AddXY(t, d.C[8][k]);
-      Series[kEct]->AddXY(t, d.C[9][k]);
-      Series[kO2Sm]->AddXY(t, plat::RoundHalfEvenTo(d.C[12][k] * kO2VoltsPerStep, 2));
-      Series[kLogCorr]->AddXY(t, d.C[13][k]);
+          t, static_cast<double>(plat::RoundHalfEven((d.C[logch::kEnrichment][k] - 128) / 1.28)));
+      Series[kRpm]->AddXY(t, d.C[logch::kRpm][k]);
+      Series[kO2]->AddXY(t, plat::RoundHalfEvenTo(d.C[logch::kO2][k] * kO2VoltsPerStep, 2));
+      Series[kCorr]->AddXY(t, d.C[logch::kCorr][k]);
+      Series[kIat]->AddXY(t, d.C[logch::kIat][k]);
+      Series[kEct]->AddXY(t, d.C[logch::kEct][k]);
+      Series[kO2Sm]->AddXY(t, plat::RoundHalfEvenTo(d.C[logch::kO2Smooth][k] * kO2VoltsPerStep, 2));
+      Series[kLogCorr]->AddXY(t, d.C[logch::kLogCorr][k]);
     }
     plotted = true;
   });

@@ -22,7 +22,7 @@ constexpr std::size_t kReadRecords = 4 * kBlock;
 
 // Every layout fills these; the older ones, with their shorter records, with zeros from C7 on.
 bool Filled(std::size_t channel) {
-  return channel <= C9 || channel == C12 || channel == C13;
+  return channel <= logch::kEct || channel == logch::kO2Smooth || channel == logch::kLogCorr;
 }
 
 std::int32_t GetSigned(const std::uint8_t* p) {
@@ -46,19 +46,22 @@ void DecodeBlocks(const std::uint8_t* p, std::size_t first, std::size_t n, TFile
       std::int32_t* out = log.C[channel].data() + at;
       for (std::size_t i = 0; i < count; ++i) out[i] = GetSigned(p + i * Len + offset);
     };
-    for (std::size_t k = C0; k <= C4; ++k) unsignedTo(k, k);
-    std::int32_t* c5 = log.C[C5].data() + at;
-    std::int32_t* r1 = log.R[R1].data() + at;
-    for (std::size_t i = 0; i < count; ++i) c5[i] = r1[i] = p[i * Len + 5] * 256 + p[i * Len + 6];
-    unsignedTo(C6, 7);
+    using namespace logch;
+    for (std::size_t k = kWord0Low; k <= kTps; ++k) unsignedTo(k, k);  // bytes 0..4
+    std::int32_t* rpm = log.C[kRpm].data() + at;
+    std::int32_t* angle = log.R[kRawAngle].data() + at;
+    for (std::size_t i = 0; i < count; ++i)
+      rpm[i] = angle[i] = p[i * Len + 5] * 256 + p[i * Len + 6];
+    unsignedTo(kO2, 7);
     if constexpr (Len == kRecordLen) {
-      signedTo(C7, 8);
-      unsignedTo(C8, 10);
-      unsignedTo(C9, 11);
-      unsignedTo(C12, 12);
-      signedTo(C13, 13);
+      signedTo(kCorr, 8);
+      unsignedTo(kIat, 10);
+      unsignedTo(kEct, 11);
+      unsignedTo(kO2Smooth, 12);
+      signedTo(kLogCorr, 13);
     } else {
-      for (std::size_t k : {C7, C8, C9, C12, C13}) std::fill_n(log.C[k].data() + at, count, 0);
+      for (std::size_t k : {kCorr, kIat, kEct, kO2Smooth, kLogCorr})
+        std::fill_n(log.C[k].data() + at, count, 0);
     }
   }
 }
@@ -69,11 +72,6 @@ void Decode(const std::uint8_t* p, std::size_t first, std::size_t n, TLogLayout 
     DecodeBlocks<kRecordLen>(p, first, n, log);
   else
     DecodeBlocks<kOldRecordLen>(p, first, n, log);
-}
-
-std::size_t Parts(std::size_t n) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(std::min(cores, n / kRecordsPerThread), 1, kMaxDecodeThreads);
 }
 
 // Runs part(index, first, last) over [0, n) cut into parts, the first on this thread; all have
@@ -96,15 +94,28 @@ void ForEachPart(std::size_t n, std::size_t parts,
 
 }  // namespace
 
+std::size_t DecodeThreads(std::size_t records) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(std::min(cores, records / kRecordsPerThread), 1,
+                                 kMaxDecodeThreads);
+}
+
 void SizeChannels(std::size_t n, TFileSamples& log) {
-  for (std::size_t k = 0; k < kChannels; ++k) log.C[k].resize(Filled(k) ? n : 0);
-  for (std::size_t k = 0; k < kRawChannels; ++k) log.R[k].resize(k == R1 ? n : 0);
+  // A channel that grows is emptied first, so that nothing is copied into its new memory; one
+  // that shrinks keeps its first records (a file that shrank while it was read).
+  auto size = [n](TFileSamples::TChannel& c, bool filled) {
+    const std::size_t want = filled ? n : 0;
+    if (c.size() < want) c.clear();
+    c.resize(want);
+  };
+  for (std::size_t k = 0; k < logch::kDerivedCount; ++k) size(log.C[k], Filled(k));
+  for (std::size_t k = 0; k < logch::kRawCount; ++k) size(log.R[k], k == logch::kRawAngle);
 }
 
 void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout,
                    TFileSamples& log) {
   const std::size_t len = RecordLength(layout);
-  ForEachPart(n, Parts(n), [&](std::size_t, std::size_t first, std::size_t last) {
+  ForEachPart(n, DecodeThreads(n), [&](std::size_t, std::size_t first, std::size_t last) {
     Decode(records + first * len, first, last - first, layout, log);
   });
 }
@@ -112,7 +123,7 @@ void DecodeRecords(const std::uint8_t* records, std::size_t n, TLogLayout layout
 TReadResult ReadRecords(int fd, std::uint64_t start, std::size_t n, TLogLayout layout,
                         TFileSamples& log) {
   const std::size_t len = RecordLength(layout);
-  const std::size_t parts = Parts(n);
+  const std::size_t parts = DecodeThreads(n);
   // Allocated here, where running out of memory can be answered.
   std::vector<std::vector<std::uint8_t>> buffers(
       parts, std::vector<std::uint8_t>(std::min(n, kReadRecords) * len));

@@ -10,16 +10,16 @@
 
 namespace logfile {
 
-// The channels of the file's records, by index.
-enum : std::size_t { C0, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12, C13 };
-inline constexpr std::size_t R1 = 1;
-
 // Logs of this many records or more are decoded by more than one thread.
 inline constexpr std::size_t kRecordsPerThread = 1 << 17;
 inline constexpr std::size_t kMaxDecodeThreads = 8;
+// The threads that decode a log of this many records (the calling one included).
+std::size_t DecodeThreads(std::size_t records);
 
-// Sizes the channels a file fills to n records and empties the others. A reused log keeps its
-// memory, and only what grows is zero-filled.
+// Sizes the channels a file fills to n records and empties the others. When they grow, all their
+// elements are left unset for the decoding threads, each the first to touch its own records'
+// memory: nothing is copied or zero-filled. When they shrink, the first n stay. A reused log
+// keeps its memory.
 void SizeChannels(std::size_t n, TFileSamples& log);
 
 // Decodes n records that follow each other in memory into channels sized for them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "converter/SaveFile.h"
@@ -39,35 +40,47 @@ std::size_t RecordLength(TLogLayout layout) {
   return layout == TLogLayout::Current ? kRecordLen : kOldRecordLen;
 }
 
-std::size_t RecordCount(const TFileSamples& log) {
-  std::size_t n = log.R[R1].size();
-  for (std::size_t c : {C0, C1, C2, C3, C4, C6, C7, C8, C9, C12, C13})
-    n = std::min(n, log.C[c].size());
+std::size_t RecordCount(const TChannelData& log) {
+  std::size_t n = log.R[logch::kRawAngle].size();
+  for (std::size_t c : kStoredChannels) n = std::min(n, log.C[c].size());
   return n;
+}
+
+std::array<std::uint8_t, kHeaderLen> EncodeHeader(std::int32_t tpsClosedRaw,
+                                                  std::int32_t tpsOpenRaw) {
+  std::array<std::uint8_t, kHeaderLen> h{};
+  h[0] = Low(tpsClosedRaw);
+  h[1] = Low(tpsOpenRaw);
+  std::memcpy(h.data() + kMagicOffset, kMagic.data(), kMagic.size());
+  h[kVersionOffset] = kVersion;
+  return h;
+}
+
+void EncodeRecords(const TChannelData& log, std::size_t first, std::size_t n, std::uint8_t* out) {
+  using namespace logch;
+  const auto& c = log.C;
+  const auto& word16 = log.R[kRawAngle];
+  std::uint8_t* p = out;
+  for (std::size_t i = first; i < first + n; ++i, p += kRecordLen) {
+    for (std::size_t k = kWord0Low; k <= kTps; ++k) p[k] = Low(c[k][i]);  // bytes 0..4
+    const auto word = static_cast<std::uint32_t>(word16[i]);
+    p[5] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
+    p[6] = static_cast<std::uint8_t>(word & 0xFF);
+    p[7] = Low(c[kO2][i]);
+    PutSigned(p + 8, c[kCorr][i]);
+    p[10] = Low(c[kIat][i]);
+    p[11] = Low(c[kEct][i]);
+    p[12] = Low(c[kO2Smooth][i]);
+    PutSigned(p + 13, c[kLogCorr][i]);
+  }
 }
 
 std::vector<std::uint8_t> EncodeLog(const TFileSamples& log) {
   const std::size_t n = RecordCount(log);
-  std::vector<std::uint8_t> out(kHeaderLen + kRecordLen * n, 0);
-  out[0] = Low(log.TpsClosedRaw);
-  out[1] = Low(log.TpsOpenRaw);
-  std::memcpy(out.data() + kMagicOffset, kMagic.data(), kMagic.size());
-  out[kVersionOffset] = kVersion;
-  const auto& c = log.C;
-  const auto& r1 = log.R[R1];
-  std::uint8_t* p = out.data() + kHeaderLen;
-  for (std::size_t i = 0; i < n; ++i, p += kRecordLen) {
-    for (std::size_t k = C0; k <= C4; ++k) p[k] = Low(c[k][i]);
-    const auto word = static_cast<std::uint32_t>(r1[i]);
-    p[5] = static_cast<std::uint8_t>((word >> 8) & 0xFF);
-    p[6] = static_cast<std::uint8_t>(word & 0xFF);
-    p[7] = Low(c[C6][i]);
-    PutSigned(p + 8, c[C7][i]);
-    p[10] = Low(c[C8][i]);
-    p[11] = Low(c[C9][i]);
-    p[12] = Low(c[C12][i]);
-    PutSigned(p + 13, c[C13][i]);
-  }
+  std::vector<std::uint8_t> out(kHeaderLen + kRecordLen * n);
+  const auto header = EncodeHeader(log.TpsClosedRaw, log.TpsOpenRaw);
+  std::copy(header.begin(), header.end(), out.begin());
+  EncodeRecords(log, 0, n, out.data() + kHeaderLen);
   return out;
 }
 
@@ -86,20 +99,66 @@ bool DecodeLog(std::span<const std::uint8_t> bytes, TFileSamples& log) {
   return true;
 }
 
-TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log) {
+namespace {
+
+// Runs fn on the channels, under their lock when they have one.
+using TReadChannels = std::function<void(const std::function<void(const TChannelData&)>& fn)>;
+
+// Writes the records there are now, in chunks: the count is taken once, and each chunk is encoded
+// in one read of the channels (under their lock for a run that records), then written outside
+// it. A run that records only appends, so the records before the count stay as they were.
+TLogFileResult SaveRecords(const std::string& name, const TReadChannels& read,
+                           std::int32_t tpsClosedRaw, std::int32_t tpsOpenRaw) {
   TLogFileResult res;
-  if (log.C[C0].empty()) {
+  std::size_t n = 0;
+  bool empty = true;
+  read([&](const TChannelData& d) {
+    empty = d.C[logch::kWord0Low].empty();
+    n = RecordCount(d);
+  });
+  if (empty) {
     res.Code = 1;
     return res;
   }
   const std::string path = files::WithExtension(name, kExtension);
-  res.Message = files::SaveFile(path, EncodeLog(log));
+  res.Message = files::SaveFileChunks(path, [&](const plat::TChunkWriter& write) {
+    std::vector<std::uint8_t> chunk(kHeaderLen + std::min(n, kSaveChunkRecords) * kRecordLen);
+    const auto header = EncodeHeader(tpsClosedRaw, tpsOpenRaw);
+    std::copy(header.begin(), header.end(), chunk.begin());
+    std::size_t at = kHeaderLen;  // the header goes out with the first records
+    std::size_t first = 0;
+    do {
+      const std::size_t count = std::min(kSaveChunkRecords, n - first);
+      bool kept = true;
+      read([&](const TChannelData& d) {
+        kept = RecordCount(d) >= first + count;
+        if (kept) EncodeRecords(d, first, count, chunk.data() + at);
+      });
+      if (!kept || !write(chunk.data(), at + count * kRecordLen)) return false;
+      first += count;
+      at = 0;
+    } while (first < n);
+    return true;
+  });
   if (!res.Message.empty()) {
     res.Code = 1;
     return res;
   }
   res.FileName = path;
   return res;
+}
+
+}  // namespace
+
+TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log) {
+  return SaveRecords(
+      name, [&log](const auto& fn) { fn(log); }, log.TpsClosedRaw, log.TpsOpenRaw);
+}
+
+TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& channels,
+                           std::int32_t tpsClosedRaw, std::int32_t tpsOpenRaw) {
+  return SaveRecords(
+      name, [&channels](const auto& fn) { channels.Read(fn); }, tpsClosedRaw, tpsOpenRaw);
 }
 
 TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log, bool recording) {

@@ -15,8 +15,6 @@
 
 namespace logfile {
 
-inline constexpr std::size_t kRawChannels = logframe::kRawCount;   // R0..R7
-inline constexpr std::size_t kChannels = logframe::kDerivedCount;  // C0..C13
 inline constexpr std::size_t kHeaderLen = 15;
 inline constexpr std::size_t kRecordLen = 15;
 inline constexpr std::size_t kOldHeaderLen = 24;  // the magic with another version
@@ -27,6 +25,14 @@ inline constexpr std::size_t kVersionOffset = 10;
 inline constexpr std::uint8_t kVersion = 1;
 inline constexpr std::uint8_t kNegative = 0x80;
 inline constexpr std::string_view kExtension = ".log";
+// The channels a record stores besides the 16-bit word of R1; the shortest of them all gives the
+// number of records a save writes.
+inline constexpr logch::TDerived kStoredChannels[] = {
+    logch::kWord0Low, logch::kMarker,   logch::kEnrichment, logch::kCurveIndex,
+    logch::kTps,      logch::kO2,       logch::kCorr,       logch::kIat,
+    logch::kEct,      logch::kO2Smooth, logch::kLogCorr};
+// Records a save encodes and writes at once (2 MB).
+inline constexpr std::size_t kSaveChunkRecords = 1 << 17;
 // Larger files are refused before they are read: their channels would not fit in memory.
 inline constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
 
@@ -50,7 +56,12 @@ std::size_t HeaderLength(TLogLayout layout);
 std::size_t RecordLength(TLogLayout layout);
 
 // The shortest of the stored channels: the number of records a save writes.
-std::size_t RecordCount(const TFileSamples& log);
+std::size_t RecordCount(const TChannelData& log);
+std::array<std::uint8_t, kHeaderLen> EncodeHeader(std::int32_t tpsClosedRaw,
+                                                  std::int32_t tpsOpenRaw);
+// Records [first, first + n) of log, kRecordLen bytes each, into out.
+void EncodeRecords(const TChannelData& log, std::size_t first, std::size_t n, std::uint8_t* out);
+// The whole file.
 std::vector<std::uint8_t> EncodeLog(const TFileSamples& log);
 // Replaces log with the file's samples. False (and an empty log) for fewer than 15 bytes. A
 // trailing partial record is dropped. Channels the file does not store stay empty.
@@ -65,7 +76,12 @@ struct TLogFileResult {
 };
 
 // Appends ".log" when needed and replaces the file atomically. An empty log writes nothing.
+// Either is written in chunks of kSaveChunkRecords records, never whole in memory.
 TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log);
+// The records the channels hold when it starts, while a run that records may go on appending;
+// each chunk is read under the channels' lock.
+TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& channels,
+                           std::int32_t tpsClosedRaw, std::int32_t tpsOpenRaw);
 // Opens the file first: one that cannot be opened (or is no regular file, or too large) leaves
 // log as it was, except a file too large, which leaves an empty log. Refused while recording.
 TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log, bool recording);

@@ -27,11 +27,8 @@ void ShowIfAny(const std::string& message) {
 }  // namespace
 
 std::int32_t TOrlekLog::SaveLog(const std::string& name) {
-  // A snapshot: a run that still records goes on appending to the live channels.
-  logfile::TFileSamples file = ToFileChannels(channels_.Snapshot());
-  file.TpsClosedRaw = TpsClosedRaw;
-  file.TpsOpenRaw = TpsOpenRaw;
-  const logfile::TLogFileResult r = logfile::SaveLogFile(name, file);
+  // Straight from the channels: a run that still records goes on appending meanwhile.
+  const logfile::TLogFileResult r = logfile::SaveLogFile(name, channels_, TpsClosedRaw, TpsOpenRaw);
   ShowIfAny(r.Message);
   if (!r.FileName.empty()) FileName = r.FileName;
   return r.Code;
@@ -57,7 +54,7 @@ std::int32_t TOrlekLog::LoadLog(const std::string& name) {
     TpsClosedRaw = file.TpsClosedRaw;
     TpsOpenRaw = file.TpsOpenRaw;
   }
-  const auto samples = static_cast<std::int32_t>(file.C[0].size());
+  const auto samples = static_cast<std::int32_t>(file.C[logch::kWord0Low].size());
   channels_.Replace(FromFileChannels(std::move(file)));
   // The old run's curves go with its samples, also when the file is too short to plot.
   ClearPlot();

@@ -24,17 +24,17 @@ std::uint16_t FrameWord(const TFrame& f, std::size_t i) {
 
 TLogSample SampleFromFrame(const TFrame& f, bool markerHeld) {
   TLogSample s;
-  static constexpr std::size_t kWordOfRaw[kRawCount] = {0, 1, 2, 4, 5, 3, 6, 7};
-  for (std::size_t r = 0; r < kRawCount; ++r) s.R[r] = FrameWord(f, kWordOfRaw[r]);
-  s.C[0] = f[0];
-  s.C[1] = markerHeld ? kMarkerHeld : kMarkerNone;
-  s.C[6] = O2Convert(FrameWord(f, 2) >> 2, kO2SensorNarrowBand);
+  static constexpr std::size_t kWordOfRaw[logch::kRawCount] = {0, 1, 2, 4, 5, 3, 6, 7};
+  for (std::size_t r = 0; r < logch::kRawCount; ++r) s.R[r] = FrameWord(f, kWordOfRaw[r]);
+  s.C[logch::kWord0Low] = f[0];
+  s.C[logch::kMarker] = markerHeld ? kMarkerHeld : kMarkerNone;
+  s.C[logch::kO2] = O2Convert(FrameWord(f, 2) >> 2, kO2SensorNarrowBand);
   return s;
 }
 
 TLogSample GapSample() {
   TLogSample s;
-  s.C[1] = kMarkerGap;
+  s.C[logch::kMarker] = kMarkerGap;
   return s;
 }
 

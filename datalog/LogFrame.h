@@ -9,16 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "datalog/ChannelIndex.h"
+
 namespace logframe {
 
 inline constexpr std::size_t kFrameSize = 19;
 inline constexpr std::size_t kCheckedBytes = 18;
 inline constexpr std::uint8_t kCrcPoly = 0x07;
 inline constexpr std::uint8_t kCrcInit = 0xF3;
-
-// Channel counts: raw frame words R0..R7 and derived channels C0..C13.
-inline constexpr std::size_t kRawCount = 8;
-inline constexpr std::size_t kDerivedCount = 14;
 
 // Marker channel C1: a plain frame, a frame taken while the log marker is held, a gap sample.
 inline constexpr std::int32_t kMarkerNone = 0;
@@ -37,8 +35,8 @@ std::uint16_t FrameWord(const TFrame& f, std::size_t i);
 
 // One element for each of the 22 channels.
 struct TLogSample {
-  std::array<std::int32_t, kRawCount> R{};
-  std::array<std::int32_t, kDerivedCount> C{};
+  std::array<std::int32_t, logch::kRawCount> R{};
+  std::array<std::int32_t, logch::kDerivedCount> C{};
 };
 
 // The sample of a good frame: R0..R7 take w0, w1, w2, w4, w5, w3, w6, w7 (the outputs before

@@ -138,7 +138,7 @@ void TOrlekLog::StopLog() {
   SendStop();
   Recording = false;
   if (!HasData) return;
-  const auto samples = static_cast<std::int32_t>(channels_.Size(0));
+  const auto samples = static_cast<std::int32_t>(channels_.Size(logch::kWord0Low));
   SmoothO2(kSmoothFrom, samples - kPlotTailSamples);
   PlotRun(samples);
 }
@@ -182,10 +182,10 @@ void TOrlekLog::LogTimerTimer(plat::TComponent* /*sender*/) {
   TLiveDataMessage live;
   bool have = false;
   channels_.Read([&](const TChannelData& d) {
-    if (d.R[7].empty() || d.C[6].empty()) return;
-    for (std::size_t r = 0; r < logframe::kRawCount; ++r)
+    if (d.R[logch::kRawWord7].empty() || d.C[logch::kO2].empty()) return;
+    for (std::size_t r = 0; r < logch::kRawCount; ++r)
       live.Raw[r] = d.R[r].empty() ? 0 : d.R[r].back();
-    live.O2Value = d.C[6].back();
+    live.O2Value = d.C[logch::kO2].back();
     have = true;
   });
   if (!have) return;
@@ -196,9 +196,10 @@ void TOrlekLog::LogTimerTimer(plat::TComponent* /*sender*/) {
 void TOrlekLog::SmoothO2(std::int32_t from, std::int32_t to) {
   if (from < kSmoothBefore) return;
   channels_.Modify([&](TChannelData& d) {
-    const auto& o2 = d.C[6];
-    auto& smooth = d.C[12];
-    // The window must lie inside C6 and the result inside C12, whatever their lengths.
+    const auto& o2 = d.C[logch::kO2];
+    auto& smooth = d.C[logch::kO2Smooth];
+    // The window must lie inside the O2 channel and the result inside the smoothed one, whatever
+    // their lengths.
     const std::int64_t lastByO2 =
         static_cast<std::int64_t>(o2.size()) - (kSmoothWidth - kSmoothBefore);
     const std::int64_t end = std::min(

@@ -26,12 +26,12 @@ class TLogThread;
 // Message 6: the last sample of the run, with the O2 gauge.
 struct TLiveDataMessage : TOrlekMessage {
   TLiveDataMessage() : TOrlekMessage(msgLiveData) {}
-  std::int32_t O2Value = 0;  // last C6, steps of 5/256 V
+  std::int32_t O2Value = 0;  // last O2 (C6), steps of 5/256 V
   std::string O2Text;
   plat::TAlphaColor O2Colour = 0;
   std::int32_t O2Level = 0;  // 0..255
-  // Last R0..R7: R1 angle in tenths of a degree, R3 OUT1 and R4 OUT2 (10-bit), R5 AT (8-bit).
-  std::array<std::int32_t, logframe::kRawCount> Raw{};
+  // Last R0..R7, by logch::TRaw.
+  std::array<std::int32_t, logch::kRawCount> Raw{};
 };
 
 class TOrlekLog : public plat::TComponent, public TOrlekReceiver {

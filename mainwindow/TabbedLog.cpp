@@ -129,7 +129,8 @@ void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
 }
 
 void TTabbedForm::ShowLiveData(const TLiveDataMessage& live) {
-  const std::int32_t angle = live.Raw[1], out1 = live.Raw[3], out2 = live.Raw[4], at = live.Raw[5];
+  const std::int32_t angle = live.Raw[logch::kRawAngle], out1 = live.Raw[logch::kRawOut1],
+                     out2 = live.Raw[logch::kRawOut2], at = live.Raw[logch::kRawAt];
   TPSAngle_numbox->SetValue(plat::RoundHalfEvenTo(angle / 10.0, 1));
   if (plat::TChartSeries* marker = TracksChart->Series(kAngleSeriesIndex)) {
     const double a = TPSAngle_numbox->Value();

@@ -100,6 +100,11 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 TSaveResult SaveReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return SaveReplacingChunks(
+      path, [&bytes](const TChunkWriter& write) { return write(bytes.data(), bytes.size()); });
+}
+
+TSaveResult SaveReplacingChunks(const std::string& path, const TChunkProducer& produce) {
   namespace fs = std::filesystem;
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -112,8 +117,21 @@ TSaveResult SaveReplacing(const std::string& path, const std::vector<std::uint8_
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   // The bytes reach the disk before the rename, so a power loss leaves the old file or the new.
-  const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  const int writeErr = errno;
+  int writeErr = ECANCELED;  // the producer gave up
+  bool produced = false;
+  try {
+    produced = produce([fd, &writeErr](const std::uint8_t* data, std::size_t n) {
+      if (WriteAll(fd, data, n)) return true;
+      writeErr = errno;
+      return false;
+    });
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    ::close(fd);
+    throw;
+  }
+  const bool written = produced && ::fsync(fd) == 0;
+  if (produced && !written) writeErr = errno;
   if (!written) {
     ::unlink(tmp.c_str());
     ::close(fd);

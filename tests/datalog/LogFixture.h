@@ -24,7 +24,7 @@ class Recorder : public TOrlekReceiver {
   void Dispatch(TOrlekMessage& m) override {
     Recorded r{m.Msg, 0, 0};
     if (m.Msg == msgLinkLost) r.readCount = static_cast<TLinkLostMessage&>(m).ReadCount;
-    if (m.Msg == msgLiveData) r.angle = static_cast<TLiveDataMessage&>(m).Raw[1];
+    if (m.Msg == msgLiveData) r.angle = static_cast<TLiveDataMessage&>(m).Raw[logch::kRawAngle];
     seen.push_back(r);
   }
   std::vector<std::int32_t> Ids() const {
@@ -83,7 +83,7 @@ class LogOnLink : public testlink::EmulatedLink {
   bool ThreadEnded() { return !log->ThreadAlive(); }
 
   TChannelData Data() { return log->Channels().Snapshot(); }
-  std::vector<std::int32_t> Angles() { return Data().R[1]; }
+  TChannelData::TChannel Angles() { return Data().R[logch::kRawAngle]; }
 };
 
 }  // namespace logtest

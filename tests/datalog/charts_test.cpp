@@ -34,7 +34,7 @@ class LogCharts : public ::testing::Test {
 
   // What a stop does after a run of n samples.
   void PlotRun() {
-    const auto n = static_cast<std::int32_t>(log->Channels().Size(0));
+    const auto n = static_cast<std::int32_t>(log->Channels().Size(logch::kWord0Low));
     log->ViewStart = 0;
     log->ViewEnd = n - TOrlekLog::kPlotTailSamples;
     log->SetZoomStep(n - TOrlekLog::kPlotTailSamples);
@@ -143,9 +143,9 @@ TEST_F(LogCharts, AnEmptyChartsTimeAxisSpansSeconds) {
 
 TEST_F(LogCharts, ValuesArePlottedInTheirUnits) {
   Fill(200, [](TChannelData& d, std::size_t i) {
-    d.R[1][i] = 1234;
-    d.C[6][i] = 51;
-    d.C[1][i] = 50;
+    d.R[logch::kRawAngle][i] = 1234;
+    d.C[logch::kO2][i] = 51;
+    d.C[logch::kMarker][i] = 50;
   });
   PlotRun();
   EXPECT_DOUBLE_EQ(S(kConverter)->YValue(0), 123.4);
@@ -168,7 +168,7 @@ TEST_F(LogCharts, ShortRunIsNotPlottedAndLeavesTheLastPlot) {
 TEST_F(LogCharts, PlotReadsOnlyAsFarAsTheShortestChannel) {
   // A loaded file fills fewer channels than a run: those it leaves short bound the plot.
   Fill(1000);
-  log->Channels().Modify([](TChannelData& d) { d.C[9].resize(300); });
+  log->Channels().Modify([](TChannelData& d) { d.C[logch::kEct].resize(300); });
   PlotRun();
   EXPECT_LE(S(kTps)->Count(), 140);
   EXPECT_GT(S(kTps)->Count(), 0);
@@ -182,7 +182,9 @@ TEST_F(LogCharts, O2ChartFollowsTheLogChartsTimeAfterAPlot) {
 }
 
 TEST_F(LogCharts, DoubleTapWithoutCurvePointsOrExtentChangesNothing) {
-  Fill(1000, [](TChannelData& d, std::size_t i) { d.R[1][i] = static_cast<std::int32_t>(i); });
+  Fill(1000, [](TChannelData& d, std::size_t i) {
+    d.R[logch::kRawAngle][i] = static_cast<std::int32_t>(i);
+  });
   PlotRun();
   // A chart without size has a plot area without extent: the press maps to no value.
   log->MouseDownX = 100;
@@ -201,30 +203,31 @@ TEST_F(LogCharts, DoubleTapWithoutCurvePointsOrExtentChangesNothing) {
 }
 
 TEST_F(LogCharts, SmoothingAveragesFortySamplesAroundEach) {
-  Fill(200, [](TChannelData& d, std::size_t i) { d.C[6][i] = 40; });
+  Fill(200, [](TChannelData& d, std::size_t i) { d.C[logch::kO2][i] = 40; });
   log->SmoothO2(TOrlekLog::kSmoothFrom, 180);
-  const std::vector<std::int32_t> sm = log->Channels().Snapshot().C[12];
+  const auto sm = log->Channels().Snapshot().C[logch::kO2Smooth];
   for (std::size_t i = 0; i < sm.size(); ++i) EXPECT_EQ(sm[i], i >= 30 && i < 180 ? 40 : 0) << i;
 }
 
 TEST_F(LogCharts, SmoothingTruncatesTheMean) {
   // 39 samples of 1 and one of 0 in the window of sample 30: 39 / 40 truncates to 0.
-  Fill(100, [](TChannelData& d, std::size_t i) { d.C[6][i] = i == 10 ? 0 : 1; });
+  Fill(100, [](TChannelData& d, std::size_t i) { d.C[logch::kO2][i] = i == 10 ? 0 : 1; });
   log->SmoothO2(30, 31);
-  EXPECT_EQ(log->Channels().Snapshot().C[12][30], 0);
+  EXPECT_EQ(log->Channels().Snapshot().C[logch::kO2Smooth][30], 0);
   log->SmoothO2(31, 32);
-  EXPECT_EQ(log->Channels().Snapshot().C[12][31], 1);
+  EXPECT_EQ(log->Channels().Snapshot().C[logch::kO2Smooth][31], 1);
 }
 
 TEST_F(LogCharts, SmoothingOfAVaryingSignalIsTheWindowMean) {
-  Fill(300,
-       [](TChannelData& d, std::size_t i) { d.C[6][i] = static_cast<std::int32_t>(i * 7 % 23); });
+  Fill(300, [](TChannelData& d, std::size_t i) {
+    d.C[logch::kO2][i] = static_cast<std::int32_t>(i * 7 % 23);
+  });
   log->SmoothO2(30, 280);
   const TChannelData d = log->Channels().Snapshot();
   for (std::size_t i = 30; i < 280; ++i) {
     int sum = 0;
-    for (std::size_t k = i - 20; k < i + 20; ++k) sum += d.C[6][k];
-    EXPECT_EQ(d.C[12][i], sum / 40) << i;
+    for (std::size_t k = i - 20; k < i + 20; ++k) sum += d.C[logch::kO2][k];
+    EXPECT_EQ(d.C[logch::kO2Smooth][i], sum / 40) << i;
   }
 }
 
@@ -236,9 +239,9 @@ TEST_F(LogCharts, SmoothingOutsideItsRangeChangesNothing) {
   // Too early a start; an end past the data (the window would run off C6); a run too short.
   const Case cases[] = {{19, 100, 200}, {30, 1000, 40}, {30, 30, 200}};
   for (const Case& c : cases) {
-    Fill(c.samples, [](TChannelData& d, std::size_t i) { d.C[6][i] = 40; });
+    Fill(c.samples, [](TChannelData& d, std::size_t i) { d.C[logch::kO2][i] = 40; });
     log->SmoothO2(c.from, c.to);
-    const std::vector<std::int32_t> sm = log->Channels().Snapshot().C[12];
+    const auto sm = log->Channels().Snapshot().C[logch::kO2Smooth];
     for (std::int32_t v : sm) EXPECT_EQ(v, 0) << c.from << " " << c.to;
   }
 }

@@ -53,11 +53,12 @@ TEST(FrameSample, WordsGoToTheirChannelsOutputsBeforeAt) {
 
 TEST(FrameSample, MarkerChannelTellsFramesHeldFramesAndGaps) {
   const TFrame f = FrameOf({0, 0, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(logframe::SampleFromFrame(f, false).C[1], 0);
-  EXPECT_EQ(logframe::SampleFromFrame(f, true).C[1], 100);
+  EXPECT_EQ(logframe::SampleFromFrame(f, false).C[logch::kMarker], 0);
+  EXPECT_EQ(logframe::SampleFromFrame(f, true).C[logch::kMarker], 100);
   const logframe::TLogSample gap = logframe::GapSample();
-  EXPECT_EQ(gap.C[1], 50);
-  for (std::size_t i = 0; i < gap.C.size(); ++i) EXPECT_EQ(gap.C[i], i == 1 ? 50 : 0) << "C" << i;
+  EXPECT_EQ(gap.C[logch::kMarker], 50);
+  for (std::size_t i = 0; i < gap.C.size(); ++i)
+    EXPECT_EQ(gap.C[i], i == logch::kMarker ? 50 : 0) << "C" << i;
   for (std::int32_t r : gap.R) EXPECT_EQ(r, 0);
 }
 
@@ -65,7 +66,7 @@ TEST(FrameSample, FullScaleWordsStayUnsigned) {
   const TFrame f = FrameOf({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0});
   const logframe::TLogSample s = logframe::SampleFromFrame(f, false);
   for (std::int32_t r : s.R) EXPECT_EQ(r, 65535);
-  EXPECT_EQ(s.C[6], 16383);
+  EXPECT_EQ(s.C[logch::kO2], 16383);
 }
 
 TEST(LogChannels, AppendGrowsAllChannelsTogetherUntilStop) {
@@ -78,8 +79,8 @@ TEST(LogChannels, AppendGrowsAllChannelsTogetherUntilStop) {
   stop = true;
   EXPECT_FALSE(ch.Append(s, stop));
   const TChannelData d = ch.Snapshot();
-  for (std::size_t i = 0; i < d.R.size(); ++i) EXPECT_EQ(d.R[i], std::vector<std::int32_t>{s.R[i]});
-  for (std::size_t i = 0; i < d.C.size(); ++i) EXPECT_EQ(d.C[i], std::vector<std::int32_t>{s.C[i]});
+  for (std::size_t i = 0; i < d.R.size(); ++i) EXPECT_EQ(d.R[i], TChannelData::TChannel{s.R[i]});
+  for (std::size_t i = 0; i < d.C.size(); ++i) EXPECT_EQ(d.C[i], TChannelData::TChannel{s.C[i]});
   ch.Clear();
   const TChannelData empty = ch.Snapshot();
   for (const auto& c : empty.R) EXPECT_TRUE(c.empty());

@@ -20,8 +20,6 @@ namespace {
 constexpr std::size_t kRpmSeries = 6;
 // Series index of "Converter", which every plot fills.
 constexpr std::size_t kConverterSeries = 2;
-// The channels a file stores.
-constexpr std::size_t kStoredC[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 12, 13};
 
 using TPoints = std::vector<std::pair<double, double>>;
 
@@ -42,7 +40,8 @@ class LogFilesOnLink : public logtest::LogOnLink {
     RunFor(3000);
     Stop();
     RunUntil([this] { return ThreadEnded(); }, 3000);
-    ASSERT_GE(Data().C[0].size(), static_cast<std::size_t>(TOrlekLog::kPlotMinSamples));
+    ASSERT_GE(Data().C[logch::kWord0Low].size(),
+              static_cast<std::size_t>(TOrlekLog::kPlotMinSamples));
   }
 
   TPoints Points(std::size_t series) const {
@@ -65,8 +64,8 @@ class LogFilesOnLink : public logtest::LogOnLink {
   // A current-layout file of n samples.
   std::string FileOf(std::size_t n, const std::string& name) {
     logfile::TFileSamples f;
-    for (std::size_t k : kStoredC) f.C[k].assign(n, 1);
-    f.R[1].assign(n, 1);
+    for (std::size_t k : logfile::kStoredChannels) f.C[k].assign(n, 1);
+    f.R[logch::kRawAngle].assign(n, 1);
     WriteBytes(dir / name, logfile::EncodeLog(f));  // 0 samples: the header alone
     return dir / name;
   }
@@ -78,15 +77,17 @@ TEST_F(LogFilesOnLink, SavedRunLoadsBackAsTheChannelsTheFileStores) {
   RecordRun();
   const TChannelData run = Data();
   ASSERT_EQ(log->SaveLog(dir / "run"), 0);
-  EXPECT_EQ(ReadBytes(dir / "run.log").size(), 15 + 15 * run.C[0].size());
+  EXPECT_EQ(ReadBytes(dir / "run.log").size(), 15 + 15 * run.C[logch::kWord0Low].size());
   log->ClearChannels();
   ASSERT_EQ(log->LoadLog(dir / "run.log"), 0);
   const TChannelData loaded = Data();
-  for (std::size_t k : kStoredC) EXPECT_EQ(loaded.C[k], run.C[k]) << "C" << k;
-  EXPECT_EQ(loaded.R[1], run.R[1]);
-  EXPECT_EQ(loaded.C[5], run.R[1]);  // the word goes to both
-  for (std::size_t k : {10u, 11u}) EXPECT_TRUE(loaded.C[k].empty()) << "C" << k;
-  for (std::size_t r : {0u, 2u, 3u, 4u, 5u, 6u, 7u}) EXPECT_TRUE(loaded.R[r].empty()) << "R" << r;
+  using namespace logch;
+  for (std::size_t k : logfile::kStoredChannels) EXPECT_EQ(loaded.C[k], run.C[k]) << "C" << k;
+  EXPECT_EQ(loaded.R[kRawAngle], run.R[kRawAngle]);
+  EXPECT_EQ(loaded.C[kRpm], run.R[kRawAngle]);  // the word goes to both
+  for (std::size_t k : {kSpare10, kSpare11}) EXPECT_TRUE(loaded.C[k].empty()) << "C" << k;
+  for (std::size_t r : {kRawWord0, kRawO2, kRawOut1, kRawOut2, kRawAt, kRawWord6, kRawWord7})
+    EXPECT_TRUE(loaded.R[r].empty()) << "R" << r;
   EXPECT_EQ(log->FileName, dir / "run.log");
   EXPECT_TRUE(Messages().empty());
 }
@@ -163,8 +164,8 @@ TEST_F(LogFilesOnLink, UnopenableFileKeepsTheOldRunItsPlotAndHasData) {
   for (const std::string name : {"missing.log", "fifo.log", "folder.log"}) {
     rt.Headless().ClearMessages();
     EXPECT_EQ(log->LoadLog(dir / name), 0) << name;
-    EXPECT_EQ(Data().C[0], run.C[0]) << name;
-    EXPECT_EQ(Data().R[3], run.R[3]) << name;
+    EXPECT_EQ(Data().C[logch::kWord0Low], run.C[logch::kWord0Low]) << name;
+    EXPECT_EQ(Data().R[logch::kRawOut1], run.R[logch::kRawOut1]) << name;
     EXPECT_EQ(Plot(), plot) << name;
     EXPECT_TRUE(log->HasData) << name;
     ASSERT_EQ(Messages().size(), 1u) << name;
@@ -191,7 +192,7 @@ TEST_F(LogFilesOnLink, LoadIsRefusedWhileARunRecordsAndTheRunIsStillPlotted) {
   EXPECT_EQ(log->LoadLog(file), 0);
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(logfile::kRecordingText)});
   RunFor(2000);
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   ASSERT_GT(angles.size(), 140u);
   EXPECT_EQ(angles[0], 1);  // still the run's own samples
   Stop();

@@ -23,11 +23,11 @@ bool HasWord(const std::vector<std::string>& words, const std::string& w) {
 
 // The samples from index `from` on are gap samples: marker 50, everything else 0.
 void ExpectGap(const TChannelData& d, std::size_t from, std::size_t count) {
-  ASSERT_GE(d.C[1].size(), from + count);
+  ASSERT_GE(d.C[logch::kMarker].size(), from + count);
   for (std::size_t i = from; i < from + count; ++i) {
     for (std::size_t r = 0; r < d.R.size(); ++r) EXPECT_EQ(d.R[r][i], 0) << "R" << r << " " << i;
     for (std::size_t c = 0; c < d.C.size(); ++c)
-      EXPECT_EQ(d.C[c][i], c == 1 ? 50 : 0) << "C" << c << " " << i;
+      EXPECT_EQ(d.C[c][i], c == logch::kMarker ? 50 : 0) << "C" << c << " " << i;
   }
 }
 
@@ -35,7 +35,7 @@ TEST_F(LogOnLink, StartSendsTheStreamWordAndRecordsFromTheSecondFrame) {
   Start();
   RunFor(1000);
   EXPECT_TRUE(HasWord(conv->Words(), "fiusfiul"));
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   ASSERT_GT(angles.size(), 20u);
   for (std::size_t i = 0; i < angles.size(); ++i) EXPECT_EQ(angles[i], i + 1);
   EXPECT_TRUE(log->HasData);
@@ -51,7 +51,7 @@ TEST_F(LogOnLink, FramesTakenWhileTheMarkerIsHeldAreMarked) {
   RunFor(300);
   log->MarkerPressed = false;
   RunFor(300);
-  const std::vector<std::int32_t> marks = Data().C[1];
+  const auto marks = Data().C[logch::kMarker];
   ASSERT_FALSE(marks.empty());
   EXPECT_EQ(marks.front(), 0);
   EXPECT_EQ(marks.back(), 0);
@@ -71,7 +71,7 @@ TEST_F(LogOnLink, StopIsNotALostLink) {
   EXPECT_EQ(recorder->Count(msgStreamStopped), 1);  // the test's own
   EXPECT_EQ(Angles().size(), stored);
   const TChannelData d = Data();
-  EXPECT_EQ(std::count(d.C[1].begin(), d.C[1].end(), 50), 0);
+  EXPECT_EQ(std::count(d.C[logch::kMarker].begin(), d.C[logch::kMarker].end(), 50), 0);
   EXPECT_EQ(conv->Words().back(), "fius");
   EXPECT_TRUE(bt->IsConnected());
   EXPECT_FALSE(bt->LogRestartPending);
@@ -83,7 +83,7 @@ TEST_F(LogOnLink, BadFrameConsumesTwentyBytesAndTheReaderFindsItsWayBack) {
   conv->SetFaults(f);
   Start();
   RunFor(1500);
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   // Frame 3 is dropped with one byte of frame 4; each misaligned read moves one byte further,
   // so after 19 reads (20 frames) the reader stands on a frame boundary again.
   ASSERT_GT(angles.size(), 10u);
@@ -111,7 +111,7 @@ TEST_F(LogOnLink, TwoHundredBadFramesInARowEndAsALostLink) {
   bt->LogRestartPending = false;
   RunUntil([this] { return Angles().size() > 20; });
   EXPECT_EQ(log->Thread()->BadCrcCount(), 0);
-  EXPECT_EQ(Data().C[1][6], 0);
+  EXPECT_EQ(Data().C[logch::kMarker][6], 0);
 }
 
 struct LostCase {
@@ -140,7 +140,7 @@ TEST_P(LostRead, EndsAsLostLinkWithSixGapSamples) {
   conv->SetFaults(GetParam().faults);
   Start();
   RunUntil([this] { return recorder->Count(msgLinkLost) == 1 && Angles().size() >= 15; });
-  const std::vector<std::int32_t> angles = Angles();
+  const auto angles = Angles();
   EXPECT_EQ(recorder->seen.back().readCount, GetParam().readCount);
   EXPECT_FALSE(bt->IsConnected());
   EXPECT_TRUE(bt->LogRestartPending);
@@ -206,14 +206,14 @@ TEST_F(LogOnLink, LinkBrokenUnderAnotherExchangeIsReportedOnceAndTheLogWaits) {
   EXPECT_THROW(link->Write(cmd::kStop), plat::bt::ELinkLost);
   RunUntil([this] {
     const TChannelData d = Data();
-    return std::count(d.C[1].begin(), d.C[1].end(), 50) == 6;
+    return std::count(d.C[logch::kMarker].begin(), d.C[logch::kMarker].end(), 50) == 6;
   });
   RunFor(5000);
   EXPECT_EQ(recorder->Count(msgLinkLost), 1);
   EXPECT_TRUE(bt->LogRestartPending);
   EXPECT_FALSE(link->IsConnected());
   const TChannelData d = Data();
-  ExpectGap(d, d.C[1].size() - 6, 6);
+  ExpectGap(d, d.C[logch::kMarker].size() - 6, 6);
   EXPECT_TRUE(Messages().empty());
 }
 

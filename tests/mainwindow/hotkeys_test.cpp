@@ -101,7 +101,7 @@ TEST_F(HotKeyTest, SStartsAndStopsStreaming) {
   Hit(U's');
   EXPECT_TRUE(Streaming());
   EXPECT_EQ(converter->Words().back(), "fiusfiul");
-  RunUntil([this] { return form->Log->Channels().Size(0) > 20; });
+  RunUntil([this] { return form->Log->Channels().Size(logch::kWord0Low) > 20; });
   Hit(U'S');
   EXPECT_FALSE(Streaming());
   EXPECT_FALSE(form->Log->Recording);
@@ -179,7 +179,7 @@ TEST_F(HotKeyTest, RResetsTheConverterThenReads) {
 TEST_F(HotKeyTest, RWhileStreamingStopsTheStreamBeforeTheReset) {
   Connect();
   Hit(U's');
-  RunUntil([this] { return form->Log->Channels().Size(0) > 20; });
+  RunUntil([this] { return form->Log->Channels().Size(logch::kWord0Low) > 20; });
   converter->ClearRecord();
   Hit(U'r');
   RunUntil([this] { return !CommandsOf("fiusfiur").empty(); });

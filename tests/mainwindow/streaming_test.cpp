@@ -36,7 +36,7 @@ class StreamingTest : public ShownWindowTest {
     RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
   }
   void RunFor(std::int64_t ms) { rt.Loop().RunFor(ms); }
-  std::size_t Samples() { return form->Log->Channels().Size(0); }
+  std::size_t Samples() { return form->Log->Channels().Size(logch::kWord0Low); }
   plat::TChartSeries* LogSeries(int i) { return form->ChartLog->Series(i); }
 };
 
@@ -174,10 +174,11 @@ TEST_F(StreamingTest, RunGoesOnAfterTheLinkIsLostAndFoundAgain) {
   EXPECT_TRUE(form->Link->IsConnected());
   EXPECT_TRUE(form->Stop_img->Visible());
   const TChannelData d = form->Log->Channels().Snapshot();
-  EXPECT_EQ(std::count(d.C[1].begin(), d.C[1].end(), 50), 6);
+  EXPECT_EQ(std::count(d.C[logch::kMarker].begin(), d.C[logch::kMarker].end(), 50), 6);
   // Recording goes on after the gap.
-  const auto gapEnd = std::find(d.C[1].begin(), d.C[1].end(), 50) - d.C[1].begin() + 6;
-  EXPECT_GT(static_cast<std::ptrdiff_t>(d.C[1].size()), gapEnd + 100);
+  const auto gapEnd = std::find(d.C[logch::kMarker].begin(), d.C[logch::kMarker].end(), 50) -
+                      d.C[logch::kMarker].begin() + 6;
+  EXPECT_GT(static_cast<std::ptrdiff_t>(d.C[logch::kMarker].size()), gapEnd + 100);
   EXPECT_TRUE(Messages().empty());
 }
 

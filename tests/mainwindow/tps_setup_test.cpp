@@ -220,9 +220,9 @@ TEST_F(TpsSetupTest, CommandsStopStreamingBeforeTheyAreSent) {
     if (!form->Link || !form->Link->IsConnected()) Connect();
     form->Closed_rb->SetIsChecked(true);
     form->StartStop_rectClick(form->StartStop_rect);
-    RunUntil([this] { return form->Log->Channels().Size(0) > 50; });
+    RunUntil([this] { return form->Log->Channels().Size(logch::kWord0Low) > 50; });
     converter->ClearRecord();
-    const std::size_t samples = form->Log->Channels().Size(0);
+    const std::size_t samples = form->Log->Channels().Size(logch::kWord0Low);
     c.run();
     RunUntil([&] { return !CommandsOf(c.word).empty(); });
     const std::vector<std::string> words = Words();
@@ -231,7 +231,7 @@ TEST_F(TpsSetupTest, CommandsStopStreamingBeforeTheyAreSent) {
     EXPECT_EQ(words[1], c.word) << c.name;
     EXPECT_TRUE(form->Start_img->Visible()) << c.name;
     EXPECT_FALSE(form->Log->Recording) << c.name;
-    EXPECT_GE(form->Log->Channels().Size(0), samples) << c.name;
+    EXPECT_GE(form->Log->Channels().Size(logch::kWord0Low), samples) << c.name;
     RunUntil([this] { return !form->TimerCalibration->Enabled(); });
     RunUntil([this] {
       return !form->DashReadTab_ani->Running() && !form->TabReset_ani->Running() &&
@@ -258,7 +258,7 @@ TEST_F(TpsSetupTest, ResetWhileTheStreamStallsReadsAfterTheLogEnds) {
   f.silentFrom = 40;
   converter->SetFaults(f);
   form->StartStop_rectClick(form->StartStop_rect);
-  RunUntil([this] { return form->Log->Channels().Size(0) > 20; });
+  RunUntil([this] { return form->Log->Channels().Size(logch::kWord0Low) > 20; });
   rt.Loop().RunFor(300);  // past the last frame: the thread waits for the next
   converter->ClearRecord();
   form->TabReset_aniFinish(form->TabReset_ani);

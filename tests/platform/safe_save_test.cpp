@@ -86,4 +86,22 @@ TEST(SafeSave, ASaveLeavesOnlyTheTarget) {
   EXPECT_EQ(names, std::vector<std::string>{"a.tab"});
 }
 
+TEST(SafeSave, ChunksAreWrittenInOrderAndAGivenUpSaveKeepsTheOldFile) {
+  TempFolder dir;
+  const std::string path = dir / "a.log";
+  WriteBytes(path, {1, 2, 3});
+  auto chunks = [](bool giveUp) {
+    return [giveUp](const plat::TChunkWriter& write) {
+      const std::uint8_t a[] = {4, 5}, b[] = {6};
+      return write(a, sizeof a) && !giveUp && write(b, sizeof b);
+    };
+  };
+  const plat::TSaveResult r = plat::SaveReplacingChunks(path, chunks(true));
+  EXPECT_EQ(r.Outcome, plat::TSaveOutcome::WriteFailed);
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+  ASSERT_TRUE(plat::SaveReplacingChunks(path, chunks(false)).Ok());
+  EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{4, 5, 6}));
+}
+
 }  // namespace
