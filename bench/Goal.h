@@ -11,9 +11,8 @@ namespace bench {
 
 enum class TGoalOp { AtMost, AtLeast };
 
-inline bool ReportGoal(const std::string& name, double figure, const std::string& unit,
-                       TGoalOp op, double limit, const std::string& baselineWhat,
-                       double baselineValue) {
+inline bool ReportGoal(const std::string& name, double figure, const std::string& unit, TGoalOp op,
+                       double limit, const std::string& baselineWhat, double baselineValue) {
   const bool met = op == TGoalOp::AtMost ? figure <= limit : figure >= limit;
   std::printf("goal %s: %.3g %s (goal %s %.3g; baseline %s = %.4g) %s\n", name.c_str(), figure,
               unit.c_str(), op == TGoalOp::AtMost ? "<=" : ">=", limit, baselineWhat.c_str(),

@@ -123,9 +123,9 @@ bool FormPainter::PaintChanges(QPainter& p, const TForm& form, const QRegion& re
       return b.control == it.control && b.rect.contains(it.area);
     });
     if (kept == backdrops_.end()) {
-      // A control that keeps changing (a bar that grows and shrinks) gets one image for all the
-      // places it has taken, not a new one for each.
-      QRect rect = it.area;
+      // A control that keeps changing (a bar that grows and shrinks, a marker that moves across
+      // a chart) gets one image for its whole box and every place it has taken, not one for each.
+      QRect rect = it.area | painted_[it.control].box.toAlignedRect();
       std::erase_if(backdrops_, [&](const Backdrop& b) {
         if (b.control != it.control) return false;
         rect |= b.rect;
