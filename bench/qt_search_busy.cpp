@@ -1,7 +1,8 @@
-// CPU use of the real main window, painted on Qt's offscreen platform, while a Bluetooth search
-// runs without a converter: the countdown ticks and the busy indicator turns. Reports the
-// process's CPU time as a share of one core (cpu_pct) and how many pixels the window repainted
-// per second (painted_kpx_per_s), over a few seconds of real time.
+// CPU use of the real main window while a Bluetooth search runs without a converter: the
+// countdown ticks and the busy indicator turns, under Xvfb when the machine has one (else on Qt's
+// offscreen platform, which it says). Reports the process's CPU time as a share of one core
+// (cpu_pct) beside the same window at rest on the same page over as long (idle_cpu_pct), and how
+// many pixels the window repainted per second (painted_kpx_per_s).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/BenchDisplay.h"
+#include "bench/Goal.h"
 #include "bench/ProcessCpu.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
@@ -25,6 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr double kSearchGoalPercent = 1.5;
 
 // Sums the area of every paint event the window gets.
 class PaintCounter : public QObject {
@@ -50,7 +55,7 @@ void SearchWithBusyIndicator(benchmark::State& state) {
   static int argc = 1;
   static char name[] = "bench";
   static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  TBenchDisplay display;
   // The program's data folder, where its sounds are.
   const fs::path previous = fs::current_path();
   fs::current_path(fs::path(__FILE__).parent_path().parent_path() / "data");
@@ -59,7 +64,7 @@ void SearchWithBusyIndicator(benchmark::State& state) {
   // No paired device: the search retries for as long as it runs.
   plat::bt::ScopedBackendOverride noConverter(plat::bt::MakeInProcessBackend({}));
 
-  double cpu = 0, wall = 0, pixels = 0;
+  double cpu = 0, wall = 0, pixels = 0, idleCpu = 0, idleWall = 0;
   for (auto _ : state) {
     TTabbedForm::ResetUnitStateForTesting();
     auto form = std::make_unique<TTabbedForm>(nullptr);
@@ -71,6 +76,12 @@ void SearchWithBusyIndicator(benchmark::State& state) {
     RunQt(500);
     form->ClickControl(form->BTTabSel_rect);  // the Bluetooth page
     RunQt(800);
+    const double idle0 = ProcessCpuSeconds();
+    QElapsedTimer idleTime;
+    idleTime.start();
+    RunQt(static_cast<int>(state.range(0)));
+    idleWall += static_cast<double>(idleTime.elapsed()) / 1000.0;
+    idleCpu += ProcessCpuSeconds() - idle0;
     form->ClickControl(form->BTTabSel_rect);  // the search
     RunQt(1500);
     if (!form->BtAniIndicator->Visible()) state.SkipWithError("the busy indicator is not shown");
@@ -91,6 +102,12 @@ void SearchWithBusyIndicator(benchmark::State& state) {
   }
   state.counters["cpu_pct"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
   state.counters["painted_kpx_per_s"] = wall > 0 ? pixels / wall / 1000.0 : 0.0;
+  state.counters["idle_cpu_pct"] = idleWall > 0 ? 100.0 * idleCpu / idleWall : 0.0;
+  bench::ReportGoal(std::string("window searching with the busy indicator") +
+                        (display.Xvfb() ? "" : " (offscreen)"),
+                    state.counters["cpu_pct"], "% of a core", bench::TGoalOp::AtMost,
+                    kSearchGoalPercent, "idle window on the Bluetooth page",
+                    state.counters["idle_cpu_pct"]);
   app.reset();
   fs::current_path(previous);
 }

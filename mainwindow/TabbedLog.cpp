@@ -133,10 +133,10 @@ void TTabbedForm::ShowLiveData(const TLiveDataMessage& live) {
                      out2 = live.Raw[logch::kRawOut2], at = live.Raw[logch::kRawAt];
   TPSAngle_numbox->SetValue(plat::RoundHalfEvenTo(angle / 10.0, 1));
   if (plat::TChartSeries* marker = TracksChart->Series(kAngleSeriesIndex)) {
+    // Moved in place: only where the marker was and is repaints, not the chart.
     const double a = TPSAngle_numbox->Value();
-    marker->Clear();
-    marker->AddXY(a, 0, "", plat::clTeeColor);
-    marker->AddXY(a, kAngleMarkerTop, "", plat::clTeeColor);
+    const double xs[] = {a, a}, ys[] = {0, kAngleMarkerTop};
+    marker->ReplacePoints(xs, ys);
   }
   const float barHeight = static_cast<float>(Throttle_rect->Height() / kThrottleFullTenths * angle);
   ThrottleMeter_rect->SetHeight(barHeight);

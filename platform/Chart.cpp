@@ -299,6 +299,62 @@ void TChartSeries::Clear() {
   Changed();
 }
 
+void TChartSeries::ReplacePoints(std::span<const double> x, std::span<const double> y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  // Only a chart that shows this series and draws now can repaint less than itself.
+  const bool partial = chart_ && active_ && !chart_->Updating();
+  std::vector<double> ranges;
+  TRectF before;
+  if (partial) {
+    ranges = chart_->AxisRanges();
+    before = PaintedBounds();
+  }
+  x_.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+  y_.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+  if (order_ == TValueOrder::Ascending && !std::is_sorted(x_.begin(), x_.end())) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    for (std::size_t i = 0; i < n; ++i) x_[i] = x[order[i]], y_[i] = y[order[i]];
+  }
+  labels_.clear();
+  colors_.clear();
+  rangeValid_ = false;
+  if (!partial || chart_->AxisRanges() != ranges) return Changed();
+  const TRectF after = PaintedBounds();
+  TRectF area = before;
+  if (area.Width() <= 0 || area.Height() <= 0) {
+    area = after;
+  } else if (after.Width() > 0 && after.Height() > 0) {
+    area = {std::min(area.Left, after.Left), std::min(area.Top, after.Top),
+            std::max(area.Right, after.Right), std::max(area.Bottom, after.Bottom)};
+  }
+  chart_->SeriesChangedIn(area);
+}
+
+TRectF TChartSeries::PaintedBounds() const {
+  if (!chart_ || x_.empty()) return {};
+  bool any = false;
+  double l = 0, t = 0, r = 0, b = 0;
+  const TChartAxis& bottom = chart_->BottomAxis();
+  const TChartAxis& left = chart_->LeftAxis();
+  for (std::size_t i = 0; i < x_.size(); ++i) {
+    if (!std::isfinite(x_[i]) || !std::isfinite(y_[i])) continue;
+    const double px = bottom.CalcPosValue(x_[i]), py = left.CalcPosValue(y_[i]);
+    if (!any) {
+      l = r = px, t = b = py, any = true;
+      continue;
+    }
+    l = std::min(l, px), r = std::max(r, px), t = std::min(t, py), b = std::max(b, py);
+  }
+  if (!any) return {};
+  // Half the pen (round caps), a pointer, and a pixel each for rounding and antialiasing.
+  const double m = std::max(1.0f, penWidth_) / 2.0 + (pointerVisible_ ? pointerSize_ + 1 : 0) + 2;
+  return {static_cast<float>(l - m), static_cast<float>(t - m), static_cast<float>(r + m),
+          static_cast<float>(b + m)};
+}
+
 void TChartSeries::Delete(int i) {
   if (i < 0 || i >= Count()) return;
   const auto at = static_cast<std::ptrdiff_t>(i);
@@ -452,6 +508,19 @@ void TChart::SeriesChanged() {
     pendingChange_ = true;
   else
     Changed();
+}
+
+void TChart::SeriesChangedIn(const TRectF& area) {
+  // Series are drawn inside the plot and a pixel around it.
+  const TRectF plot = PlotRect();
+  const TRectF shown{std::max(area.Left, plot.Left - 1), std::max(area.Top, plot.Top - 1),
+                     std::min(area.Right, plot.Right + 1), std::min(area.Bottom, plot.Bottom + 1)};
+  if (shown.Width() <= 0 || shown.Height() <= 0) return;
+  ChangedIn(shown);
+}
+
+std::vector<double> TChart::AxisRanges() const {
+  return {left_.Minimum(), left_.Maximum(), bottom_.Minimum(), bottom_.Maximum()};
 }
 
 void TChart::EndUpdate() {

@@ -13,6 +13,7 @@
 //   both axes (OnScroll on each move). Drags shorter than MinimumPixels do nothing.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,10 @@ class TChartSeries : public TComponent {
   // Returns the index the point got.
   int AddXY(double x, double y, const std::string& label = "", TAlphaColor color = clTeeColor);
   void Clear();
+  // All points at once (labels and point colours dropped), in X order on an ascending series.
+  // When the axes keep their ranges only where the series was and is drawn repaints, so a
+  // marker that moves costs a few pixels, not the chart.
+  void ReplacePoints(std::span<const double> x, std::span<const double> y);
   void Delete(int i);
   int Count() const { return static_cast<int>(x_.size()); }
   double XValue(int i) const { return x_.at(static_cast<std::size_t>(i)); }
@@ -183,6 +188,10 @@ class TChartSeries : public TComponent {
 
   // Form resource (series nodes inside a chart node); false for an unknown key.
   bool ApplyProperty(const TPropValue& v);
+
+  // The chart-local pixels the series' line and pointers may touch: its points' extent widened
+  // by the pen, the pointers and antialiasing. Empty without points.
+  TRectF PaintedBounds() const;
 
  private:
   friend class TChart;
@@ -320,6 +329,10 @@ class TChart : public TControl {
 
   // Internal: a series or axis changed.
   void SeriesChanged();
+  // Internal: only the pixels in area (chart-local) changed.
+  void SeriesChangedIn(const TRectF& area);
+  // The axes' current ranges: left minimum, maximum, bottom minimum, maximum.
+  std::vector<double> AxisRanges() const;
   void ForgetSeries(TChartSeries* s);
 
  private:

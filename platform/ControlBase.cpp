@@ -135,6 +135,10 @@ void TFmxObject::Changed() {
 
 TControl::TControl(TComponent* owner) : TFmxObject(owner), margins_(this), padding_(this) {}
 
+void TControl::ChangedIn(const TRectF& area) {
+  if (TForm* f = ParentForm()) f->NotifyChangedIn(this, area);
+}
+
 TControl::~TControl() {
   if (TForm* f = ParentForm()) f->ForgetControl(this);
 }

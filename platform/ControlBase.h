@@ -265,6 +265,8 @@ class TControl : public TFmxObject {
   // Lays out the aligned children again.
   virtual void Realign();
   void Repaint() { Changed(); }
+  // Only the given part of the control's own pixels (local) looks different now.
+  void ChangedIn(const TRectF& area);
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;

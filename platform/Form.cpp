@@ -75,6 +75,13 @@ void TForm::NotifyChanged(TFmxObject* what) {
   if (loading_ == 0 && OnInvalidate) OnInvalidate(what);
 }
 
+void TForm::NotifyChangedIn(TControl* what, const TRectF& area) {
+  if (destroying_) return;
+  if (!OnInvalidateArea) return NotifyChanged(what);
+  ++version_;
+  if (loading_ == 0) OnInvalidateArea(what, area);
+}
+
 void TForm::EndLoading() {
   if (loading_ > 0 && --loading_ == 0) RealignAll();
 }

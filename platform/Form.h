@@ -69,6 +69,9 @@ class TForm : public TFmxObject {
   // Called synchronously on every change with the object that changed (the form itself for
   // structural changes); coalesce repaints on the renderer's side.
   std::function<void(TFmxObject* what)> OnInvalidate;
+  // A change that shows only inside `area` (the control's own pixels) of a control, such as a
+  // chart's moved point. Without it set, OnInvalidate hears of the change.
+  std::function<void(TControl* what, const TRectF& area)> OnInvalidateArea;
 
   // ---- input (client pixels) ----
   // The top-most shown control with HitTest at the point, or nullptr.
@@ -126,6 +129,7 @@ class TForm : public TFmxObject {
 
   // Internal: used by TFmxObject.
   void NotifyChanged(TFmxObject* what);
+  void NotifyChangedIn(TControl* what, const TRectF& area);
   bool IsLoading() const { return loading_ > 0; }
   void BeginLoading() { ++loading_; }
   void EndLoading();

@@ -1,7 +1,5 @@
 #include "platform/qt/FormDamage.h"
 
-#include <QFontMetricsF>
-
 #include "platform/qt/QtPaint.h"
 
 namespace plat::qt {
@@ -33,8 +31,8 @@ bool Shown(const TControl& c, const TControl* parent) {
 
 namespace {
 
-QRectF SubtreeRect(const TControl& c, const QTransform& toWindow) {
-  QRectF r = toWindow.mapRect(InkRect(c));
+QRectF SubtreeRect(const TControl& c, const QTransform& toWindow, TextCache& text) {
+  QRectF r = toWindow.mapRect(InkRect(c, text));
   if (c.Children().empty()) return r;
   QTransform inner;
   inner.translate(c.ChildOffset().X, c.ChildOffset().Y);
@@ -42,7 +40,7 @@ QRectF SubtreeRect(const TControl& c, const QTransform& toWindow) {
   for (const TFmxObject* o : c.Children()) {
     const auto* child = dynamic_cast<const TControl*>(o);
     if (!child || !Shown(*child, &c)) continue;
-    r |= SubtreeRect(*child, PlaceInParent(*child) * inner);
+    r |= SubtreeRect(*child, PlaceInParent(*child) * inner, text);
   }
   return r;
 }
@@ -59,20 +57,20 @@ QTransform WindowTransform(const TControl& c) {
   return t;
 }
 
-QRectF InkRect(const TControl& c) {
+QRectF InkRect(const TControl& c, TextCache& text) {
   const QRectF box(0, 0, c.Width(), c.Height());
   QRectF ink = box;
   if (const auto* t = dynamic_cast<const TTextControl*>(&c); t && !t->Text().empty()) {
     const TTextSettings& ts = t->TextSettings();
     int flags = Qt::AlignHCenter | Qt::AlignVCenter;
     if (ts.WordWrap()) flags |= Qt::TextWordWrap;
-    ink |= QFontMetricsF(ToQFont(ts.Font())).boundingRect(box, flags, ToQString(t->Text()));
+    ink |= text.BoundingRect(ts.Font(), box, flags, ToQString(t->Text()));
   }
   return ink.adjusted(-kInkEdge, -kInkEdge, kInkEdge, kInkEdge);
 }
 
-QRectF SubtreeWindowRect(const TControl& c) {
-  return SubtreeRect(c, WindowTransform(c));
+QRectF SubtreeWindowRect(const TControl& c, TextCache& text) {
+  return SubtreeRect(c, WindowTransform(c), text);
 }
 
 const TControl* PaintedOwner(const TFmxObject& o) {

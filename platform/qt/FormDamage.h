@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/Controls.h"
+#include "platform/qt/TextCache.h"
 
 namespace plat::qt {
 
@@ -27,10 +28,10 @@ bool Shown(const TControl& c, const TControl* parent);
 QTransform WindowTransform(const TControl& c);
 
 // The control's own painted area in local pixels: its box, widened by text that overflows it.
-QRectF InkRect(const TControl& c);
+QRectF InkRect(const TControl& c, TextCache& text);
 
 // The window rectangle the control and its shown descendants cover now.
-QRectF SubtreeWindowRect(const TControl& c);
+QRectF SubtreeWindowRect(const TControl& c, TextCache& text);
 
 // The control whose painting shows o: o itself when the tree paints it, else the nearest
 // ancestor that does (a combo box shows its selected item; an animation changes its parent).
@@ -42,6 +43,7 @@ struct PaintedArea {
   QRectF box;      // the control's box
   QRectF ink;      // its own painting (box and overflowing text)
   QRectF subtree;  // its painting and its shown descendants'
+  int order = 0;   // when it was painted: what comes later lies above
 };
 using PaintedAreas = std::unordered_map<const TControl*, PaintedArea>;
 

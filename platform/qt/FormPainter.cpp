@@ -131,8 +131,8 @@ void FormPainter::SetScroll(const TControl* c, float y) {
 
 float FormPainter::MaxScroll(const TControl& c) const {
   if (const auto* m = As<TMemo>(c)) {
-    const QFont font = ToQFont(m->TextSettings().Font());
-    return MemoMaxScroll(*m, QFontMetricsF(font), LayOutMemo(*m, font).totalRows);
+    const TFont& f = m->TextSettings().Font();
+    return MemoMaxScroll(*m, text_.Metrics(f), LayOutMemo(*m, text_.Font(f)).totalRows);
   }
   return 0;
 }
@@ -232,6 +232,7 @@ void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& expose
   previous_.swap(painted_);
   painted_.clear();
   spinning_.clear();
+  paintOrder_ = 0;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -257,8 +258,11 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
   p.setTransform(PlaceInParent(*c), true);
   p.setOpacity(op);
   if (c == passAt_) passReached_ = true;
+  for (PassItem& it : passItems_)
+    if (it.control == c) it.reached = true;
   const bool draw = RecordPainted(p, *c);
-  if (draw && PassDraws()) PaintSelf(p, *c);
+  QRegion clip;
+  if (draw && PassDraws(painted_[c].ink, clip)) PaintClipped(p, clip, [&] { PaintSelf(p, *c); });
 
   if (!c->Children().empty()) {
     p.save();
@@ -271,7 +275,10 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
     p.restore();
   }
   p.setOpacity(op);
-  if (draw && PassDraws()) PaintOverlay(p, *c);
+  // Above the children: a change among them counts as beneath it now.
+  QRegion overlayClip;
+  if (draw && PassDraws(painted_[c].ink, overlayClip))
+    PaintClipped(p, overlayClip, [&] { PaintOverlay(p, *c); });
   p.restore();
   if (parent)
     if (auto it = painted_.find(c); it != painted_.end())
@@ -321,7 +328,7 @@ void FormPainter::PaintSelf(QPainter& p, const TControl& c) {
   if (const auto* pp = As<TPopup>(c)) return PaintPopup(p, *pp);
   if (const auto* t = As<TTextControl>(c)) {
     // Text and Label.
-    DrawText(p, Local(c), ToQString(t->Text()), t->TextSettings());
+    DrawText(p, Local(c), ToQString(t->Text()), t->TextSettings(), text_);
     return;
   }
   // Layouts, grid layouts and scroll boxes have no look of their own.
@@ -432,7 +439,7 @@ void FormPainter::PaintButton(QPainter& p, const TCustomButton& b) {
   }
   if (!text.isEmpty()) {
     const TTextSettings& ts = b.TextSettings();
-    DrawText(p, textRect, text, ToQFont(ts.Font()), textColor, TTextAlign::Center,
+    DrawText(p, textRect, text, text_.Font(ts.Font()), textColor, TTextAlign::Center,
              TTextAlign::Center, ts.WordWrap(), true);
   }
 }
@@ -464,7 +471,7 @@ void FormPainter::PaintCheck(QPainter& p, const TTextControl& c, bool checked, b
       p.drawPolyline(pts, 3);
     }
   }
-  DrawText(p, box.adjusted(s + 6, 0, 0, 0), ToQString(c.Text()), c.TextSettings());
+  DrawText(p, box.adjusted(s + 6, 0, 0, 0), ToQString(c.Text()), c.TextSettings(), text_);
 }
 
 void FormPainter::PaintSwitch(QPainter& p, const TSwitch& s) {
@@ -504,7 +511,7 @@ void FormPainter::PaintNumberBox(QPainter& p, const TCustomNumberBox& n) {
   }
   if (editing == &n) return;
   const TTextSettings& ts = n.TextSettings();
-  DrawText(p, textRect, ToQString(n.Text()), ToQFont(ts.Font()),
+  DrawText(p, textRect, ToQString(n.Text()), text_.Font(ts.Font()),
            ts.FontColor() == TAlphaColors::Black ? kText : ToQColor(ts.FontColor()),
            As<TSpinBox>(n) ? TTextAlign::Center : ts.HorzAlign(), TTextAlign::Center, false);
 }
@@ -572,7 +579,7 @@ void FormPainter::PaintComboBox(QPainter& p, const TComboBox& c) {
   DrawArrow(p, QRectF(box.right() - aw, 0, aw, box.height()), true);
   if (const TListBoxItem* it = c.Selected()) {
     const TTextSettings& ts = it->TextSettings();
-    DrawText(p, box.adjusted(6, 0, -aw, 0), ToQString(it->Text()), ToQFont(ts.Font()), kText,
+    DrawText(p, box.adjusted(6, 0, -aw, 0), ToQString(it->Text()), text_.Font(ts.Font()), kText,
              TTextAlign::Leading, TTextAlign::Center, false, true);
   }
 }
@@ -613,7 +620,7 @@ void FormPainter::PaintListItem(QPainter& p, const TListBoxItem& i) {
     }
   }
   const TTextSettings& ts = i.TextSettings();
-  DrawText(p, textRect, ToQString(i.Text()), ToQFont(ts.Font()),
+  DrawText(p, textRect, ToQString(i.Text()), text_.Font(ts.Font()),
            ts.FontColor() == TAlphaColors::Black ? kText : ToQColor(ts.FontColor()),
            TTextAlign::Leading, TTextAlign::Center, false, true);
 }
@@ -643,7 +650,7 @@ void FormPainter::PaintTabControl(QPainter& p, const TTabControl& t) {
     }
     const TTabItem* tab = t.Tabs(i);
     DrawText(p, r.adjusted(4, 0, -4, 0), ToQString(tab->Text()),
-             ToQFont(tab->TextSettings().Font()), active ? kAccent.darker(120) : kText,
+             text_.Font(tab->TextSettings().Font()), active ? kAccent.darker(120) : kText,
              TTextAlign::Center, TTextAlign::Center, false, true);
   }
 }
@@ -654,8 +661,8 @@ void FormPainter::PaintMemo(QPainter& p, const TMemo& m) {
   FieldFrame(p, box, focused || editing == &m);
   if (editing == &m) return;
   const TTextSettings& ts = m.TextSettings();
-  const QFont font = ToQFont(ts.Font());
-  const QFontMetricsF fm(font);
+  const QFont& font = text_.Font(ts.Font());
+  const QFontMetricsF& fm = text_.Metrics(ts.Font());
   // Laid out once for the scroll range and the drawing.
   const MemoLayout layout = LayOutMemo(m, font);
   const float maxScroll = MemoMaxScroll(m, fm, layout.totalRows);
@@ -694,10 +701,10 @@ void FormPainter::PaintEdit(QPainter& p, const TEdit& e) {
   const bool focused = form_ && form_->Focused() == &e;
   FieldFrame(p, box, focused);
   const TTextSettings& ts = e.TextSettings();
-  const QFont font = ToQFont(ts.Font());
+  const QFont& font = text_.Font(ts.Font());
   const QRectF textRect = box.adjusted(5, 0, -5, 0);
   const QString text = ToQString(e.Text());
-  const QFontMetricsF fm(font);
+  const QFontMetricsF& fm = text_.Metrics(ts.Font());
   const qreal w = fm.horizontalAdvance(text);
   qreal left = textRect.left();
   if (ts.HorzAlign() == TTextAlign::Center) left = textRect.center().x() - w / 2;
@@ -734,7 +741,7 @@ void FormPainter::PaintGrid(QPainter& p, const TStringGrid& g) {
       p.setPen(QPen(QColor(0xC8, 0xC8, 0xC8), 1));
       p.drawLine(h.topRight(), h.bottomRight());
       DrawText(p, h.adjusted(3, 0, -3, 0), ToQString(g.Columns(c)->Header()),
-               ToQFont(g.TextSettings().Font()), kText, TTextAlign::Center, TTextAlign::Center,
+               text_.Font(g.TextSettings().Font()), kText, TTextAlign::Center, TTextAlign::Center,
                false, true);
     }
   }

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include <QRegion>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -28,15 +30,23 @@ class FormPainter {
   // Window pixels to repaint after a change of what: where it was painted last and where it is
   // now. None when that cannot be told (repaint everything).
   std::optional<QRect> Damage(const TFmxObject& what) const;
-  // Window rectangles of the indicators that spin, as of the last paint.
-  std::vector<QRect> SpinningRects() const;
-  // A turn of a spinning indicator whose window rectangle is rect, when nothing else changed:
-  // the indicator and what lies above it are painted over a kept image of what lies beneath.
-  // False when rect is no spinning indicator's.
-  bool PaintSpinFrame(QPainter& p, const TForm& form, const QRect& rect);
-  // True when what is a spinning indicator or lies inside one (painted above the backdrop).
-  bool InSpinningIndicator(const TFmxObject& what) const;
-  // The kept images beneath the indicators are stale where area was repainted.
+  // Window pixels of a change inside c's own pixels (area, control-local).
+  static QRect DamageIn(const TControl& c, const TRectF& area);
+
+  // A change to repaint: the control whose painting shows it and the window pixels it touches.
+  struct Change {
+    const TControl* control;
+    QRect area;
+  };
+  // The turns of the indicators that spin, as of the last paint.
+  std::vector<Change> SpinningChanges() const;
+  // Repaints region when the changes cover it: each change's control and what lies above it are
+  // painted over a kept image of what lies beneath (made on first use); changes that overlap are
+  // joined under the lower one. False, with nothing painted, when they do not cover region or a
+  // control was not painted last time: paint the region whole then.
+  bool PaintChanges(QPainter& p, const TForm& form, const QRegion& region,
+                    const std::vector<Change>& changes);
+  // The kept images beneath changes are stale where area was repainted whole.
   void BackdropsChanged(const QRect& area);
 
   // View state (set by the window's input handling).
@@ -101,24 +111,38 @@ class FormPainter {
   const QImage& IndicatorImage(const QSizeF& size, int lead, const QPaintDevice* device);
 
   const TForm* form_ = nullptr;
+  // Measured when painted and when damaged, which Damage does from a const painter.
+  mutable TextCache text_;
   QRectF exposed_;
   PaintedAreas painted_, previous_;
-  struct Spinning {
-    QRect rect;
-    const TControl* indicator;
-  };
-  std::vector<Spinning> spinning_;
-  // A spin frame paints in two passes around one indicator.
+  std::vector<Change> spinning_;
+  // Painting in passes around changed controls: beneath one (into its kept image), or above the
+  // changes (each control only where it lies above a change's control).
   enum class Pass { All, Beneath, Above };
   Pass pass_ = Pass::All;
   const TControl* passAt_ = nullptr;
   bool passReached_ = false;
-  bool PassDraws() const;
+  struct PassItem {
+    const TControl* control;
+    QRect area;
+    bool reached;
+  };
+  std::vector<PassItem> passItems_;
+  // Whether the pass draws a control that paints the window area painted, and where: clip is set to
+  // the areas above reached changes when c also meets one it lies beneath.
+  bool PassDraws(const QRectF& painted, QRegion& clip);
+  void PaintClipped(QPainter& p, const QRegion& clip, const std::function<void()>& paint);
+  // The image of what lies beneath control inside rect, painted now.
+  QImage PaintBeneath(const QPaintDevice* device, const TForm& form, const TControl* control,
+                      const QRect& rect);
   struct Backdrop {
+    const TControl* control;
+    int order;
     QRect rect;
     QImage image;
   };
   std::vector<Backdrop> backdrops_;
+  int paintOrder_ = 0;
   std::map<std::tuple<int, int, int>, QImage> indicatorImages_;
   std::map<const TControl*, float> scroll_;
   std::map<const TControl*, int> memoScrollRequests_;

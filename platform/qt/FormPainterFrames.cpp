@@ -24,12 +24,13 @@ bool FormPainter::RecordPainted(const QPainter& p, const TControl& c) {
                              ? before->second.ink
                              : area.box.adjusted(-kInkEdge, -kInkEdge, kInkEdge, kInkEdge);
   const bool draw = lastInk.intersects(exposed_) || area.box.intersects(exposed_);
-  area.ink = draw ? t.mapRect(InkRect(c)) : lastInk;
+  area.ink = draw ? t.mapRect(InkRect(c, text_)) : lastInk;
   area.subtree = area.ink;
+  area.order = paintOrder_++;
   painted_[&c] = area;
   if (const auto* a = dynamic_cast<const TAniIndicator*>(&c); a && a->Enabled()) {
     animating = true;
-    spinning_.push_back({area.ink.toAlignedRect(), &c});
+    spinning_.push_back({&c, area.ink.toAlignedRect()});
   }
   return draw;
 }
@@ -43,73 +44,149 @@ std::optional<QRect> FormPainter::Damage(const TFmxObject& what) const {
   if (!c) return std::nullopt;
   QRectF r;
   if (auto it = painted_.find(c); it != painted_.end()) r = it->second.subtree;
-  if (c->IsVisibleInTree()) r |= SubtreeWindowRect(*c);
+  if (c->IsVisibleInTree()) r |= SubtreeWindowRect(*c, text_);
   return r.toAlignedRect();
 }
 
-// ---- spin frames over a kept backdrop ----
-
-std::vector<QRect> FormPainter::SpinningRects() const {
-  std::vector<QRect> out;
-  for (const Spinning& s : spinning_) out.push_back(s.rect);
-  return out;
+QRect FormPainter::DamageIn(const TControl& c, const TRectF& area) {
+  // Antialiased edges reach a pixel past the area; rounding another.
+  return WindowTransform(c).mapRect(ToQRect(area)).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
-bool FormPainter::PassDraws() const {
-  switch (pass_) {
-    case Pass::All:
-      return true;
-    case Pass::Beneath:
-      return !passReached_;
-    case Pass::Above:
-      return passReached_;
-  }
-  return true;
-}
+// ---- changes painted over kept images of what lies beneath ----
 
-bool FormPainter::InSpinningIndicator(const TFmxObject& what) const {
-  for (const TFmxObject* o = &what; o; o = o->Parent())
-    for (const Spinning& s : spinning_)
-      if (s.indicator == o) return true;
-  return false;
+std::vector<FormPainter::Change> FormPainter::SpinningChanges() const {
+  return spinning_;
 }
 
 void FormPainter::BackdropsChanged(const QRect& area) {
   std::erase_if(backdrops_, [&](const Backdrop& b) { return b.rect.intersects(area); });
 }
 
-bool FormPainter::PaintSpinFrame(QPainter& p, const TForm& form, const QRect& rect) {
-  auto spin = std::find_if(spinning_.begin(), spinning_.end(),
-                           [&](const Spinning& s) { return s.rect == rect; });
-  if (spin == spinning_.end()) return false;
-  const TControl* indicator = spin->indicator;
-  auto kept = std::find_if(backdrops_.begin(), backdrops_.end(),
-                           [&](const Backdrop& b) { return b.rect == rect; });
-  if (kept == backdrops_.end()) {
-    // What lies beneath, painted once into an image; the window's own records stay as they are.
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    QImage image(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-      QPainter ip(&image);
-      ip.translate(-rect.topLeft());
-      PaintedAreas painted = painted_;
-      const std::vector<Spinning> spinning = spinning_;
-      pass_ = Pass::Beneath, passAt_ = indicator, passReached_ = false;
-      PaintForm(ip, form, rect);
-      pass_ = Pass::All, passAt_ = nullptr;
-      painted_ = std::move(painted);
-      spinning_ = spinning;
-    }
-    backdrops_.push_back({rect, std::move(image)});
-    kept = std::prev(backdrops_.end());
-  }
-  p.drawImage(rect.topLeft(), kept->image);
-  pass_ = Pass::Above, passAt_ = indicator, passReached_ = false;
-  PaintForm(p, form, rect);
+QImage FormPainter::PaintBeneath(const QPaintDevice* device, const TForm& form,
+                                 const TControl* control, const QRect& rect) {
+  const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
+  QImage image(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QPainter ip(&image);
+  ip.translate(-rect.topLeft());
+  // The window's own records stay those of its last paint.
+  PaintedAreas painted = painted_;
+  const std::vector<Change> spinning = spinning_;
+  const bool wasAnimating = animating;
+  pass_ = Pass::Beneath, passAt_ = control, passReached_ = false;
+  PaintForm(ip, form, rect);
   pass_ = Pass::All, passAt_ = nullptr;
+  painted_ = std::move(painted);
+  spinning_ = spinning;
+  animating = wasAnimating;
+  return image;
+}
+
+bool FormPainter::PaintChanges(QPainter& p, const TForm& form, const QRegion& region,
+                               const std::vector<Change>& changes) {
+  if (changes.empty()) return false;
+  struct Item {
+    const TControl* control;
+    int order;
+    QRect area;
+  };
+  std::vector<Item> items;
+  for (const Change& c : changes) {
+    auto it = painted_.find(c.control);
+    if (it == painted_.end()) return false;
+    items.push_back({c.control, it->second.order, c.area});
+  }
+  // Changes that overlap become one, painted from the lower control up.
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t j = i + 1; j < items.size();) {
+      if (!items[i].area.intersects(items[j].area)) {
+        ++j;
+        continue;
+      }
+      if (items[j].order < items[i].order)
+        items[i].control = items[j].control, items[i].order = items[j].order;
+      items[i].area |= items[j].area;
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(j));
+      j = i + 1;
+    }
+  }
+  QRegion covered;
+  for (const Item& it : items) covered += it.area;
+  if (!(region - covered).isEmpty()) return false;
+
+  passItems_.clear();
+  QRect exposed;
+  for (const Item& it : items) {
+    auto kept = std::find_if(backdrops_.begin(), backdrops_.end(), [&](const Backdrop& b) {
+      return b.control == it.control && b.rect.contains(it.area);
+    });
+    if (kept == backdrops_.end()) {
+      // A control that keeps changing (a bar that grows and shrinks, a marker that moves across
+      // a chart) gets one image for its whole box and every place it has taken, not one for each.
+      QRect rect = it.area | painted_[it.control].box.toAlignedRect();
+      std::erase_if(backdrops_, [&](const Backdrop& b) {
+        if (b.control != it.control) return false;
+        rect |= b.rect;
+        return true;
+      });
+      backdrops_.push_back(
+          {it.control, it.order, rect, PaintBeneath(p.device(), form, it.control, rect)});
+      kept = std::prev(backdrops_.end());
+    }
+    const qreal dpr = kept->image.devicePixelRatio();
+    const QRect source(QPointF((it.area.topLeft() - kept->rect.topLeft()) * dpr).toPoint(),
+                       it.area.size() * dpr);
+    p.drawImage(QRectF(it.area), kept->image, QRectF(source));
+    passItems_.push_back({it.control, it.area, false});
+    exposed |= it.area;
+  }
+  // What changed here may lie beneath what other kept images have above their control.
+  std::erase_if(backdrops_, [&](const Backdrop& b) {
+    return std::any_of(items.begin(), items.end(), [&](const Item& it) {
+      return it.order < b.order && it.area.intersects(b.rect);
+    });
+  });
+  pass_ = Pass::Above;
+  PaintForm(p, form, exposed);
+  pass_ = Pass::All;
+  passItems_.clear();
   return true;
+}
+
+bool FormPainter::PassDraws(const QRectF& painted, QRegion& clip) {
+  switch (pass_) {
+    case Pass::All:
+      return true;
+    case Pass::Beneath:
+      return !passReached_;
+    case Pass::Above:
+      break;
+  }
+  bool beneathSome = false;
+  for (const PassItem& it : passItems_) {
+    if (!painted.intersects(it.area)) continue;
+    if (it.reached)
+      clip += it.area;
+    else
+      beneathSome = true;
+  }
+  if (clip.isEmpty()) return false;
+  if (!beneathSome) clip = QRegion();
+  return true;
+}
+
+void FormPainter::PaintClipped(QPainter& p, const QRegion& clip,
+                               const std::function<void()>& paint) {
+  if (clip.isEmpty()) return paint();
+  p.save();
+  const QTransform t = p.worldTransform();
+  p.setWorldTransform(QTransform());
+  p.setClipRegion(clip, Qt::IntersectClip);
+  p.setWorldTransform(t);
+  paint();
+  p.restore();
 }
 
 // ---- the activity indicator ----

@@ -82,7 +82,7 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
   frameTimer_.setTimerType(Qt::PreciseTimer);
   connect(&frameTimer_, &QTimer::timeout, this, [this] {
     painter_.spinPhase = std::fmod(clock_.elapsed() / 1000.0, 1.0);
-    for (const QRect& r : painter_.SpinningRects()) Repaint(r);
+    for (const FormPainter::Change& c : painter_.SpinningChanges()) AddChange(c);
   });
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] {
@@ -91,6 +91,9 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
   });
   clock_.start();
   form_->OnInvalidate = [this](TFmxObject* what) { ModelChanged(what); };
+  form_->OnInvalidateArea = [this](TControl* what, const TRectF& area) {
+    ModelChangedIn(what, area);
+  };
   form_->OnClosed = [this](TForm*) {
     CloseEditor();
     hide();
@@ -106,6 +109,7 @@ FormView::~FormView() {
   dropDownObject_ = nullptr;
   delete dropDown_.data();
   form_->OnInvalidate = nullptr;
+  form_->OnInvalidateArea = nullptr;
   form_->OnClosed = nullptr;
 }
 
@@ -138,15 +142,31 @@ void FormView::ModelChanged(TFmxObject* what) {
   if (what == form_) {
     SyncWindow();
     InstallMediaBackends();
+    wholeChange_ = true;
     update();
     return;
   }
   const std::optional<QRect> area = what ? painter_.Damage(*what) : std::nullopt;
-  // What the indicators and their contents show is painted over the kept backdrop anyway.
-  if (!area || !painter_.InSpinningIndicator(*what)) modelDamage_ += area ? *area : rect();
-  // A window that does not paint (hidden) keeps one rectangle, not an ever longer list.
-  if (modelDamage_.rectCount() > kMaxDamageRects) modelDamage_ = modelDamage_.boundingRect();
-  Repaint(area ? *area : rect());
+  const TControl* owner = what ? PaintedOwner(*what) : nullptr;
+  if (!area || !owner) {
+    wholeChange_ = true;
+    Repaint(rect());
+    return;
+  }
+  AddChange({owner, *area});
+}
+
+void FormView::ModelChangedIn(TControl* what, const TRectF& area) {
+  if (painting_) return;
+  if (PaintedOwner(*what) != what) return ModelChanged(what);
+  AddChange({what, FormPainter::DamageIn(*what, area)});
+}
+
+void FormView::AddChange(const FormPainter::Change& change) {
+  // A window that does not paint (hidden) keeps its changes as one, not an ever longer list.
+  if (changes_.size() >= kMaxDamageRects) wholeChange_ = true;
+  if (!wholeChange_) changes_.push_back(change);
+  Repaint(change.area);
 }
 
 void FormView::Repaint(const QRect& area) {
@@ -296,12 +316,14 @@ void FormView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   painting_ = true;
   lastPaintMs_ = clock_.elapsed();
-  const bool spinOnly = modelDamage_.isEmpty() && e->region().rectCount() == 1 && !editTarget_;
-  if (!spinOnly || !painter_.PaintSpinFrame(p, *form_, e->rect())) {
+  // Changes alone are painted over kept images of what lies beneath them.
+  const bool changesOnly = !wholeChange_ && !editTarget_;
+  if (!changesOnly || !painter_.PaintChanges(p, *form_, e->region(), changes_)) {
     painter_.BackdropsChanged(e->rect());
     painter_.PaintForm(p, *form_, e->rect());
   }
-  modelDamage_ = QRegion();
+  changes_.clear();
+  wholeChange_ = false;
   painting_ = false;
   PlaceEditor();
   if (painter_.animating && !frameTimer_.isActive()) ScheduleSpinFrame();

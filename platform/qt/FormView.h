@@ -80,6 +80,8 @@ class FormView : public QWidget {
   enum class Drag { None, Track, Dial, ScrollBar };
 
   void ModelChanged(TFmxObject* what);
+  void ModelChangedIn(TControl* what, const TRectF& area);
+  void AddChange(const FormPainter::Change& change);
   // Repaints area, at most once per screen refresh.
   void Repaint(const QRect& area);
   // The next turn of the spinning indicators: when their look changes, not sooner than the
@@ -152,8 +154,9 @@ class FormView : public QWidget {
   // Repaints wait for the screen's next refresh.
   QTimer refreshTimer_;
   QRegion pendingRepaint_;
-  // Model changes since the last paint: a paint without any is a pure spin frame.
-  QRegion modelDamage_;
+  // Changes since the last paint, unless one needs the window painted whole.
+  std::vector<FormPainter::Change> changes_;
+  bool wholeChange_ = false;
   qint64 lastPaintMs_ = -1000;
 };
 

@@ -160,6 +160,12 @@ void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextS
            ts.VertAlign(), ts.WordWrap(), ts.Trimming() != TTextTrimming::None);
 }
 
+void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts,
+              TextCache& cache) {
+  DrawText(p, rect, text, cache.Font(ts.Font()), ToQColor(ts.FontColor()), ts.HorzAlign(),
+           ts.VertAlign(), ts.WordWrap(), ts.Trimming() != TTextTrimming::None);
+}
+
 void QtCanvas::FillRect(const TRectF& r, float xRadius, float yRadius, unsigned corners,
                         float opacity) {
   const qreal old = p_.opacity();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/Graphics.h"
+#include "platform/qt/TextCache.h"
 
 namespace plat::qt {
 
@@ -42,6 +43,9 @@ QPainterPath RoundedPath(const QRectF& r, float rx, float ry, unsigned corners);
 
 // Text laid out in rect by the text settings; colour: the settings' font colour unless given.
 void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts);
+// The same with the font from the cache.
+void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts,
+              TextCache& cache);
 void DrawText(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
               const QColor& color, TTextAlign horz, TTextAlign vert, bool wordWrap,
               bool trim = false);

@@ -156,6 +156,22 @@ TEST_F(StreamingTest, LiveMessageShowsAngleVoltsAndTheO2Gauge) {
   EXPECT_EQ(form->Out2Rect->Fill().Kind(), plat::TBrushKind::None);
 }
 
+// The dashboard chart's angle marker is one vertical line that follows each live angle.
+TEST_F(StreamingTest, LiveAngleMovesTheOneMarkerOfTheDashboardChart) {
+  plat::TChartSeries* marker = form->TracksChart->Series(4);
+  ASSERT_NE(marker, nullptr);
+  TLiveDataMessage live;
+  for (std::int32_t angle : {455, 120}) {
+    live.Raw = {0, angle, 0, 0, 0, 0, 0, 1};
+    form->Dispatch(live);
+  }
+  ASSERT_EQ(marker->Count(), 2);
+  EXPECT_DOUBLE_EQ(marker->XValue(0), 12);
+  EXPECT_DOUBLE_EQ(marker->XValue(1), 12);
+  EXPECT_DOUBLE_EQ(marker->YValue(0), 0);
+  EXPECT_DOUBLE_EQ(marker->YValue(1), 5.5);
+}
+
 TEST_F(StreamingTest, RunGoesOnAfterTheLinkIsLostAndFoundAgain) {
   Connect();
   emu::Faults f;

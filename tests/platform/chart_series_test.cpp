@@ -178,4 +178,49 @@ TEST_F(ChartModel, UpdatesBetweenBeginAndEndNotifyOnce) {
   EXPECT_EQ(series->CalcXPos(0), 0);  // no chart: no crash
 }
 
+// A marker moved in place keeps its points and tells the window only where it was and is.
+TEST_F(ChartModel, ReplacedPointsRepaintOnlyWhereTheSeriesWasAndIs) {
+  Fix(0, 100, 0, 100);
+  const double x0[] = {10, 10}, x1[] = {60, 60}, y[] = {0, 100};
+  series->ReplacePoints(x0, y);
+  std::vector<TRectF> areas;
+  int wholes = 0;
+  form.OnInvalidate = [&](TFmxObject*) { ++wholes; };
+  form.OnInvalidateArea = [&](TControl*, const TRectF& area) { areas.push_back(area); };
+  series->ReplacePoints(x1, y);
+  ASSERT_EQ(series->Count(), 2);
+  EXPECT_DOUBLE_EQ(series->XValue(0), 60);
+  EXPECT_DOUBLE_EQ(series->YValue(1), 100);
+  EXPECT_EQ(wholes, 0);
+  ASSERT_EQ(areas.size(), 1u);
+  // x 10 and 60 are pixels 60 and 160 of the plot 40..240: both inside, the plot's rest not.
+  EXPECT_LE(areas[0].Left, 60);
+  EXPECT_GE(areas[0].Right, 160);
+  EXPECT_GT(areas[0].Left, 40);
+  EXPECT_LT(areas[0].Right, 240);
+}
+
+// Points that move an automatic axis change the whole chart.
+TEST_F(ChartModel, ReplacedPointsThatMoveAnAxisRepaintTheChart) {
+  const double x0[] = {10, 20}, x1[] = {10, 90}, y[] = {0, 100};
+  series->ReplacePoints(x0, y);
+  int wholes = 0, areas = 0;
+  form.OnInvalidate = [&](TFmxObject*) { ++wholes; };
+  form.OnInvalidateArea = [&](TControl*, const TRectF&) { ++areas; };
+  series->ReplacePoints(x1, y);
+  EXPECT_EQ(wholes, 1);
+  EXPECT_EQ(areas, 0);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis().Maximum(), 90);
+}
+
+TEST_F(ChartModel, ReplacedPointsKeepAnAscendingSeriesInOrder) {
+  const double x[] = {30, 10, 20}, y[] = {3, 1, 2};
+  series->ReplacePoints(x, y);
+  ASSERT_EQ(series->Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(series->XValue(i), 10.0 * (i + 1));
+    EXPECT_DOUBLE_EQ(series->YValue(i), i + 1);
+  }
+}
+
 }  // namespace

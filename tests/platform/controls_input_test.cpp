@@ -241,6 +241,24 @@ TEST_F(Input, OpacityMultipliesAndVisibilityIsTheOwnFlag) {
   EXPECT_FALSE(inner->IsVisibleInTree());
 }
 
+// Live values are set ten times a second, most often to what they show already: that repaints
+// nothing.
+TEST_F(Input, SettingAValueItHoldsAlreadyDoesNotNotify) {
+  auto* label = Add<TLabel>("label", &form, 0, 0, 60, 20);
+  auto* box = Add<TNumberBox>("box", &form, 0, 30, 60, 20);
+  auto* bar = Add<TRectangle>("bar", &form, 0, 60, 60, 20);
+  label->SetText("2.5V");
+  box->SetValue(45.5);
+  int notices = 0;
+  form.OnInvalidate = [&](TFmxObject*) { ++notices; };
+  label->SetText("2.5V");
+  box->SetValue(45.5);
+  bar->SetHeight(20);
+  bar->SetY(60);
+  bar->Fill().SetKind(bar->Fill().Kind());
+  EXPECT_EQ(notices, 0);
+}
+
 TEST_F(Input, EveryChangeNotifiesTheForm) {
   auto* r = Add<TRectangle>("r", &form, 0, 0, 10, 10);
   std::vector<TFmxObject*> what;

@@ -116,6 +116,20 @@ TEST_F(RepaintTest, SpinningIndicatorShowsChangesBeneathIt) {
   EXPECT_TRUE(shown == full);
 }
 
+// A marker that moves across a chart repaints a strip around it, not the chart.
+TEST_F(RepaintTest, MovedChartMarkerRepaintsLessThanAQuarterOfTheChart) {
+  form->Pages_tabcontrol->SetTabIndex(1);
+  Settle();
+  const double x0[] = {20, 20}, x1[] = {30, 30}, y[] = {0, 110};
+  form->Marker_series->ReplacePoints(x0, y);
+  Settle();
+  log.pixels = 0;
+  form->Marker_series->ReplacePoints(x1, y);
+  Settle();
+  EXPECT_GT(log.pixels, 0);
+  EXPECT_LT(log.pixels, form->Demo_chart->Width() * form->Demo_chart->Height() / 4);
+}
+
 // Before the UI thread blocks (a settings read), what the model shows is put on the screen at
 // once, without waiting for Qt's loop.
 TEST_F(RepaintTest, PaintNowPutsTheChangeOnScreenBeforeTheThreadBlocks) {
@@ -165,6 +179,18 @@ plat::TControl* Named(TDemoForm& f, const char* name) {
   return dynamic_cast<plat::TControl*>(f.FindDeep(name));
 }
 
+// Lets the window paint what changed (over a kept image once it has one).
+void LetPaint() {
+  qtest::SpinUntil([] { return false; }, 60);
+}
+
+void StepNumberBox(TDemoForm& f, int times) {
+  for (int i = 1; i <= times; ++i) {
+    f.Corr_numbox->SetValue(i);
+    LetPaint();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, RepaintChangeTest,
     ::testing::Values(
@@ -180,6 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                      t->SetText("x");
                    }},
         ChangeCase{"child freed", [](TDemoForm& f) { delete Named(f, "Ok_btn"); }},
+        ChangeCase{"value changed again and again", [](TDemoForm& f) { StepNumberBox(f, 4); }},
+        ChangeCase{"marker moved again and again",
+                   [](TDemoForm& f) {
+                     f.Pages_tabcontrol->SetTabIndex(1);
+                     LetPaint();
+                     for (double x : {10.0, 40.0, 25.0, 90.0}) {
+                       const double xs[] = {x, x}, ys[] = {0, 110};
+                       f.Marker_series->ReplacePoints(xs, ys);
+                       LetPaint();
+                     }
+                   }},
         ChangeCase{"page switched", [](TDemoForm& f) { f.Pages_tabcontrol->SetTabIndex(1); }}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) {
       std::string n = info.param.name;

@@ -1,0 +1,123 @@
+// CPU use of the real main window streaming live values from the emulated converter at its 50
+// frames per second with the dashboard showing: the log thread, the live values every 100 ms and
+// their repaints, under Xvfb when the machine has one. Reports the process's share of one core
+// while streaming beside the same window connected and at rest on the same page, each over the
+// same real time in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "bench/BenchDisplay.h"
+#include "bench/Goal.h"
+#include "bench/ProcessCpu.h"
+#include "converter/RXTX.h"
+#include "emulator/BluetoothPeer.h"
+#include "emulator/Converter.h"
+#include "mainwindow/TabbedTemplate.h"
+#include "platform/Dialogs.h"
+#include "platform/bluetooth/Bluetooth.h"
+#include "platform/qt/FormView.h"
+#include "platform/qt/QtApp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStreamGoalPercent = 1.0;
+constexpr int kDashboardPage = 3;
+
+void RunQt(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Runs Qt's loop until done() or limitMs have passed; false on the time-out.
+bool RunQtUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    RunQt(20);
+  }
+  return true;
+}
+
+// The process's share of one core over ms of Qt's loop, in percent.
+double CorePercentOver(int ms) {
+  const double cpu0 = ProcessCpuSeconds();
+  QElapsedTimer t;
+  t.start();
+  RunQt(ms);
+  const double wall = static_cast<double>(t.elapsed()) / 1000.0;
+  return wall > 0 ? 100.0 * (ProcessCpuSeconds() - cpu0) / wall : 0.0;
+}
+
+void LiveDashboard(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  TBenchDisplay display;
+  const fs::path previous = fs::current_path();
+  fs::current_path(fs::path(__FILE__).parent_path().parent_path() / "data");
+  auto app = std::make_unique<plat::qt::App>(argc, argv);
+  app->GetRuntime().SetDialogs(std::make_unique<plat::HeadlessDialogs>());
+  plat::bt::ScopedBackendOverride emulated(
+      emu::MakeBluetoothBackend(std::make_shared<emu::Converter>()));
+
+  const int ms = static_cast<int>(state.range(0));
+  double idle = 0, streaming = 0;
+  for (auto _ : state) {
+    TTabbedForm::ResetUnitStateForTesting();
+    auto form = std::make_unique<TTabbedForm>(nullptr);
+    TabbedForm = form.get();
+    auto view = std::make_unique<plat::qt::FormView>(*form);
+    form->Show();
+    RunQt(500);
+    form->ClickControl(form->BTTabSel_rect);  // the Bluetooth page
+    RunQt(800);
+    form->ClickControl(form->BTTabSel_rect);  // the search, the connection, the first read
+    if (!RunQtUntil([&] { return form->Link->IsConnected(); }, 30000)) {
+      state.SkipWithError("the emulated converter did not connect");
+      break;
+    }
+    RunQt(3000);  // the first read and its toast
+    if (form->MTabControl->TabIndex() != kDashboardPage) {
+      state.SkipWithError("the dashboard is not shown after the connection");
+      break;
+    }
+    idle = CorePercentOver(ms);
+    form->ClickControl(form->StartStop_rect);
+    if (!RunQtUntil([&] { return form->StreamingRuns(); }, 5000)) {
+      state.SkipWithError("streaming did not start");
+      break;
+    }
+    RunQt(1000);
+    streaming = CorePercentOver(ms);
+    form->ClickControl(form->StartStop_rect);
+    RunQt(500);
+    form->Close();
+    view.reset();
+    form.reset();
+  }
+  state.counters["idle_cpu_pct"] = idle;
+  state.counters["streaming_cpu_pct"] = streaming;
+  bench::ReportGoal(std::string("window streaming 50 frames/s on the dashboard") +
+                        (display.Xvfb() ? "" : " (offscreen)"),
+                    streaming, "% of a core", bench::TGoalOp::AtMost, kStreamGoalPercent,
+                    "idle window on the dashboard", idle);
+  app.reset();
+  fs::current_path(previous);
+}
+
+}  // namespace
+
+BENCHMARK(LiveDashboard)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
