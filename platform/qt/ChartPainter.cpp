@@ -385,7 +385,7 @@ double TickStep(double range, double increment, double lengthPx, double minSpaci
   return range / maxLabels;
 }
 
-void PaintChart(QPainter& p, const TChart& chart) {
+void PaintChartFrame(QPainter& p, const TChart& chart) {
   const QRectF all(0, 0, chart.Width(), chart.Height());
   if (all.isEmpty()) return;
   p.save();
@@ -405,20 +405,29 @@ void PaintChart(QPainter& p, const TChart& chart) {
   p.setRenderHint(QPainter::Antialiasing, false);
   PaintAxis(p, chart, chart.LeftAxis(), plot);
   PaintAxis(p, chart, chart.BottomAxis(), plot);
+  p.restore();
+}
 
+void PaintChartContent(QPainter& p, const TChart& chart) {
+  const QRectF all(0, 0, chart.Width(), chart.Height());
+  if (all.isEmpty()) return;
+  p.save();
+  p.setClipRect(all, Qt::IntersectClip);
+  const QRectF plot = ToQRect(chart.PlotRect());
   const AxisMap mx = MapOf(chart.BottomAxis(), plot), my = MapOf(chart.LeftAxis(), plot);
+  const double xFrom = chart.BottomAxis().Minimum(), xTo = chart.BottomAxis().Maximum();
   p.save();
   p.setClipRect(plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
   p.setRenderHint(QPainter::Antialiasing, true);
   std::vector<QPointF> buf;
   for (int i = 0; i < chart.SeriesCount(); ++i) {
     const TChartSeries* s = chart.Series(i);
-    if (s && s->Active())
-      PaintSeries(p, *s, mx, my, plot, chart.BottomAxis().Minimum(), chart.BottomAxis().Maximum(),
-                  buf);
+    if (s && s->Active()) PaintSeries(p, *s, mx, my, plot, xFrom, xTo, buf);
   }
   p.restore();
 
+  // As beneath the series: the legend and the zoom rectangle are drawn without antialiasing.
+  p.setRenderHint(QPainter::Antialiasing, false);
   if (chart.LegendVisible()) PaintLegend(p, chart, plot);
 
   const TRectF drag = chart.ZoomDragRect();
@@ -432,6 +441,11 @@ void PaintChart(QPainter& p, const TChart& chart) {
     p.drawRect(ToQRect(drag).normalized());
   }
   p.restore();
+}
+
+void PaintChart(QPainter& p, const TChart& chart) {
+  PaintChartFrame(p, chart);
+  PaintChartContent(p, chart);
 }
 
 }  // namespace plat::qt

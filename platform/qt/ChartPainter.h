@@ -9,8 +9,13 @@
 
 namespace plat::qt {
 
-// Paints chart in its local coordinates (0,0 .. Width,Height) with the painter's transform.
+// Paints chart in its local coordinates (0,0 .. Width,Height) with the painter's transform:
+// its frame, then its content.
 void PaintChart(QPainter& p, const TChart& chart);
+// What lies beneath the series: background, title and axes.
+void PaintChartFrame(QPainter& p, const TChart& chart);
+// The series, the legend and the zoom rectangle.
+void PaintChartContent(QPainter& p, const TChart& chart);
 
 // A label of a time axis: value in days, format in the class library's date-time notation
 // (h hh n nn s ss z zzz; m and mm right after an hour mean minutes).

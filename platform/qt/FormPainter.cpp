@@ -299,7 +299,7 @@ void FormPainter::PaintOverlay(QPainter& p, const TControl& c) {
 }
 
 void FormPainter::PaintSelf(QPainter& p, const TControl& c) {
-  if (const auto* ch = As<TChart>(c)) return PaintChart(p, *ch);
+  if (const auto* ch = As<TChart>(c)) return PaintChartKeepingFrame(p, *ch);
   if (const auto* r = As<TRectangle>(c)) return PaintRectangle(p, *r);
   if (const auto* rr = As<TRoundRect>(c)) {
     const QRectF box = Local(c);

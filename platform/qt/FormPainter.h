@@ -32,6 +32,9 @@ class FormPainter {
   std::optional<QRect> Damage(const TFmxObject& what) const;
   // Window pixels of a change inside c's own pixels (area, control-local).
   static QRect DamageIn(const TControl& c, const TRectF& area);
+  // what (or, when null, anything) changed as a whole: the kept frames of the charts it is or
+  // holds are painted again. A chart's points moved in place keep its frame.
+  void WholeChanged(const TFmxObject* what);
 
   // A change to repaint: the control whose painting shows it and the window pixels it touches.
   struct Change {
@@ -142,6 +145,16 @@ class FormPainter {
     QImage image;
   };
   std::vector<Backdrop> backdrops_;
+  // A chart's background, title and axes, kept while only its series' points move, so that a
+  // moving marker repaints its series over the kept picture instead of laying out every label.
+  void PaintChartKeepingFrame(QPainter& p, const TChart& chart);
+  struct ChartFrame {
+    QSize size;
+    qreal dpr = 0;
+    std::vector<double> ranges;
+    QImage image;
+  };
+  std::map<const TChart*, ChartFrame> chartFrames_;
   int paintOrder_ = 0;
   std::map<std::tuple<int, int, int>, QImage> indicatorImages_;
   std::map<const TControl*, float> scroll_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/ChartPainter.h"
 #include "platform/qt/FormDamage.h"
 #include "platform/qt/FormPainter.h"
 #include "platform/qt/QtPaint.h"
@@ -187,6 +188,42 @@ void FormPainter::PaintClipped(QPainter& p, const QRegion& clip,
   p.setWorldTransform(t);
   paint();
   p.restore();
+}
+
+// ---- charts over their kept frames ----
+
+void FormPainter::WholeChanged(const TFmxObject* what) {
+  if (!what || dynamic_cast<const TForm*>(what)) return chartFrames_.clear();
+  std::erase_if(chartFrames_, [what](const auto& entry) {
+    for (const TFmxObject* o = entry.first; o; o = o->Parent())
+      if (o == what) return true;
+    return false;
+  });
+}
+
+void FormPainter::PaintChartKeepingFrame(QPainter& p, const TChart& chart) {
+  const QTransform& t = p.worldTransform();
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QSize size(static_cast<int>(std::ceil(chart.Width())),
+                   static_cast<int>(std::ceil(chart.Height())));
+  auto whole = [dpr](qreal v) { return std::abs(v * dpr - std::round(v * dpr)) < 1e-6; };
+  // Only a move by whole pixels puts a kept picture's pixels where painting would put them.
+  if (t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy()) || p.opacity() < 1.0 ||
+      size.isEmpty() || chart.Width() != size.width() || chart.Height() != size.height())
+    return PaintChart(p, chart);
+  ChartFrame& f = chartFrames_[&chart];
+  std::vector<double> ranges = chart.AxisRanges();
+  if (f.image.isNull() || f.size != size || f.dpr != dpr || f.ranges != ranges) {
+    f.size = size, f.dpr = dpr, f.ranges = std::move(ranges);
+    f.image = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    f.image.setDevicePixelRatio(dpr);
+    f.image.fill(Qt::transparent);
+    QPainter ip(&f.image);
+    ip.setRenderHints(p.renderHints());
+    PaintChartFrame(ip, chart);
+  }
+  p.drawImage(QPointF(0, 0), f.image);
+  PaintChartContent(p, chart);
 }
 
 // ---- the activity indicator ----

@@ -138,6 +138,7 @@ QImage FormView::Render(qreal dpr) {
 // ---- model to window ----
 
 void FormView::ModelChanged(TFmxObject* what) {
+  painter_.WholeChanged(what);
   if (painting_) return;  // cell painters may touch the model while we paint
   if (what == form_) {
     SyncWindow();

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "QtTestUtil.h"
 #include "platform/Runtime.h"
 #include "platform/qt/DemoForm.h"
+#include "platform/qt/FormPainter.h"
 #include "platform/qt/FormView.h"
 #include "platform/qt/QtLoop.h"
 
@@ -73,6 +75,18 @@ class RepaintTest : public ::testing::Test {
         ->grabWindow(view->winId())
         .toImage()
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+
+  // The model painted whole by a painter that keeps nothing from earlier paints.
+  QImage FreshPaint() {
+    const QImage shown = OnScreen();
+    QImage image(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(view->devicePixelRatioF());
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    plat::qt::FormPainter fresh;
+    fresh.PaintForm(p, *form);
+    return image;
   }
 
   // The window and a full paint of the model, both taken right after the next paint (before the
@@ -170,7 +184,7 @@ TEST_P(RepaintChangeTest, ScreenMatchesAFullPaintAfterTheChange) {
   GetParam().change(*form);
   Settle();
   const QImage shown = OnScreen();
-  const QImage full = view->Render().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage full = FreshPaint();
   ASSERT_EQ(shown.size(), full.size());
   EXPECT_TRUE(shown == full) << GetParam().name;
 }
@@ -216,6 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
                        f.Marker_series->ReplacePoints(xs, ys);
                        LetPaint();
                      }
+                   }},
+        ChangeCase{"chart labels recoloured between marker moves",
+                   [](TDemoForm& f) {
+                     f.Pages_tabcontrol->SetTabIndex(1);
+                     const double xs[] = {30, 30}, ys[] = {0, 110};
+                     f.Marker_series->ReplacePoints(xs, ys);
+                     LetPaint();
+                     f.Demo_chart->LeftAxis().SetLabelsColor(0xFFFF0000);
+                     LetPaint();
+                     const double xs2[] = {60, 60};
+                     f.Marker_series->ReplacePoints(xs2, ys);
                    }},
         ChangeCase{"page switched", [](TDemoForm& f) { f.Pages_tabcontrol->SetTabIndex(1); }}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) {
