@@ -35,11 +35,12 @@ TEST_F(LogOnLink, StartSendsTheStreamWordAndRecordsFromTheSecondFrame) {
   Start();
   RunFor(1000);
   EXPECT_TRUE(HasWord(conv->Words(), "fiusfiul"));
-  const auto angles = Angles();
+  // One snapshot: the thread may still store frames that arrived before the clock stopped.
+  const TChannelData d = Data();
+  const auto& angles = d.R[logch::kRawAngle];
   ASSERT_GT(angles.size(), 20u);
   for (std::size_t i = 0; i < angles.size(); ++i) EXPECT_EQ(angles[i], i + 1);
   EXPECT_TRUE(log->HasData);
-  const TChannelData d = Data();
   for (const auto& c : d.C) EXPECT_EQ(c.size(), angles.size());
   for (const auto& r : d.R) EXPECT_EQ(r.size(), angles.size());
 }
