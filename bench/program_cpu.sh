@@ -25,9 +25,10 @@ fi
 }
 
 work=$(mktemp -d)
-xvfb="" app=""
+xvfb="" app="" emulator=""
 cleanup() {
   if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; fi
+  if [ -n "$emulator" ]; then kill "$emulator" 2>/dev/null || true; fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
@@ -125,8 +126,17 @@ goal() { # name figure limit baseline-what baseline-value
       n, f, l, w, b, (f <= l ? "MET" : "MISSED") }'
 }
 
-# Streaming: connected and at rest on the dashboard, then streaming there.
-start_program stream emulator
+# Streaming: connected and at rest on the dashboard, then streaming there. The converter is the
+# stand-alone emulator in a process of its own, so that its work is not counted as the program's.
+"$(dirname "$bin")/quorvant-emulator" 0 >"$work/emulator.log" 2>&1 &
+emulator=$!
+for _ in $(seq 200); do
+  grep -q 'converter on 127.0.0.1:' "$work/emulator.log" && break
+  sleep 0.05
+done
+port=$(sed -n 's/.*converter on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/emulator.log")
+[ -n "$port" ] || fail "the emulator did not start: $(cat "$work/emulator.log")"
+start_program stream "tcp:127.0.0.1:$port"
 tap 39 664 # the Bluetooth page
 wait_event 'page 0'
 tap 39 664 # the search
