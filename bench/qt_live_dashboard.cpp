@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "bench/BenchDisplay.h"
+#include "bench/BenchWindowApp.h"
 #include "bench/Goal.h"
 #include "bench/ProcessCpu.h"
 #include "converter/RXTX.h"
@@ -31,12 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr double kStreamGoalPercent = 1.0;
 constexpr int kDashboardPage = 3;
-
-void RunQt(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // Runs Qt's loop until done() or limitMs have passed; false on the time-out.
 bool RunQtUntil(const std::function<bool()>& done, int limitMs) {
@@ -60,14 +54,7 @@ double CorePercentOver(int ms) {
 }
 
 void LiveDashboard(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  TBenchDisplay display;
-  const fs::path previous = fs::current_path();
-  fs::current_path(fs::path(__FILE__).parent_path().parent_path() / "data");
-  auto app = std::make_unique<plat::qt::App>(argc, argv);
-  app->GetRuntime().SetDialogs(std::make_unique<plat::HeadlessDialogs>());
+  TBenchWindowApp app;
   plat::bt::ScopedBackendOverride emulated(
       emu::MakeBluetoothBackend(std::make_shared<emu::Converter>()));
 
@@ -109,11 +96,9 @@ void LiveDashboard(benchmark::State& state) {
   state.counters["idle_cpu_pct"] = idle;
   state.counters["streaming_cpu_pct"] = streaming;
   bench::ReportGoal(std::string("window streaming 50 frames/s on the dashboard") +
-                        (display.Xvfb() ? "" : " (offscreen)"),
+                        (app.Xvfb() ? "" : " (offscreen)"),
                     streaming, "% of a core", bench::TGoalOp::AtMost, kStreamGoalPercent,
                     "idle window on the dashboard", idle);
-  app.reset();
-  fs::current_path(previous);
 }
 
 }  // namespace

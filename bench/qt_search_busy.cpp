@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "bench/BenchDisplay.h"
+#include "bench/BenchWindowApp.h"
 #include "bench/Goal.h"
 #include "bench/ProcessCpu.h"
 #include "mainwindow/TabbedTemplate.h"
@@ -45,22 +45,8 @@ class PaintCounter : public QObject {
   }
 };
 
-void RunQt(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 void SearchWithBusyIndicator(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  TBenchDisplay display;
-  // The program's data folder, where its sounds are.
-  const fs::path previous = fs::current_path();
-  fs::current_path(fs::path(__FILE__).parent_path().parent_path() / "data");
-  auto app = std::make_unique<plat::qt::App>(argc, argv);
-  app->GetRuntime().SetDialogs(std::make_unique<plat::HeadlessDialogs>());
+  TBenchWindowApp app;
   // No paired device: the search retries for as long as it runs.
   plat::bt::ScopedBackendOverride noConverter(plat::bt::MakeInProcessBackend({}));
 
@@ -103,13 +89,10 @@ void SearchWithBusyIndicator(benchmark::State& state) {
   state.counters["cpu_pct"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
   state.counters["painted_kpx_per_s"] = wall > 0 ? pixels / wall / 1000.0 : 0.0;
   state.counters["idle_cpu_pct"] = idleWall > 0 ? 100.0 * idleCpu / idleWall : 0.0;
-  bench::ReportGoal(std::string("window searching with the busy indicator") +
-                        (display.Xvfb() ? "" : " (offscreen)"),
-                    state.counters["cpu_pct"], "% of a core", bench::TGoalOp::AtMost,
-                    kSearchGoalPercent, "idle window on the Bluetooth page",
-                    state.counters["idle_cpu_pct"]);
-  app.reset();
-  fs::current_path(previous);
+  bench::ReportGoal(
+      std::string("window searching with the busy indicator") + (app.Xvfb() ? "" : " (offscreen)"),
+      state.counters["cpu_pct"], "% of a core", bench::TGoalOp::AtMost, kSearchGoalPercent,
+      "idle window on the Bluetooth page", state.counters["idle_cpu_pct"]);
 }
 
 }  // namespace
