@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BenchLink.h"
+#include "bench/Goal.h"
 #include "bench/ProcessCpu.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Runtime.h"
@@ -77,6 +78,9 @@ void BM_LogReaderAt50FramesPerSecond(benchmark::State& state) {
 
 void BM_LogReaderAt500FramesPerSecond(benchmark::State& state) {
   RunStream(state, 2, 5000);
+  bench::ReportGoal("log reader at 10x the frame rate, frames lost", state.counters["frames_lost"],
+                    "frames", bench::TGoalOp::AtMost, 0, "frames stored",
+                    state.counters["frames_stored"]);
 }
 
 }  // namespace
