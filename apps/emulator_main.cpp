@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "emulator/TcpServer.h"
 
@@ -66,6 +67,13 @@ int main(int argc, char** argv) {
       ++i;
     }
   };
+  // The option's one number, between lo and hi, into field.
+  auto number = [&](int& i, long lo, long hi, auto& field) {
+    long v = 0;
+    const bool good = ToInt(argv[++i], lo, hi, v);
+    field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+    return good;
+  };
   constexpr long kFrameMax = 1L << 40;
   constexpr long kIntervalMaxMs = 60000;
   for (int i = 1; i < argc; ++i) {
@@ -93,21 +101,13 @@ int main(int argc, char** argv) {
       faults.cutFrame = n;
       faults.cutBytes = static_cast<int>(bytes);
     } else if (a == "--silent-from" && hasValue) {
-      long n = 0;
-      ok = ToInt(argv[++i], 0, kFrameMax, n);
-      faults.silentFrom = n;
+      ok = number(i, 0, kFrameMax, faults.silentFrom);
     } else if (a == "--drop-at-frame" && hasValue) {
-      long n = 0;
-      ok = ToInt(argv[++i], 0, kFrameMax, n);
-      faults.dropAtFrame = n;
+      ok = number(i, 0, kFrameMax, faults.dropAtFrame);
     } else if (a == "--drip-read" && hasValue) {
-      long ms = 0;
-      ok = ToInt(argv[++i], 1, kIntervalMaxMs, ms);
-      faults.settingsReplyDripMs = ms;
+      ok = number(i, 1, kIntervalMaxMs, faults.settingsReplyDripMs);
     } else if (a == "--store-interval" && hasValue) {
-      long ms = 0;
-      ok = ToInt(argv[++i], 1, kIntervalMaxMs, ms);
-      timing.progressIntervalMs = ms;
+      ok = number(i, 1, kIntervalMaxMs, timing.progressIntervalMs);
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;

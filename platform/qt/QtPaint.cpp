@@ -155,11 +155,6 @@ void DrawText(QPainter& p, const QRectF& rect, const QString& text, const QFont&
   p.drawText(rect, flags, shown);
 }
 
-void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts) {
-  DrawText(p, rect, text, ToQFont(ts.Font()), ToQColor(ts.FontColor()), ts.HorzAlign(),
-           ts.VertAlign(), ts.WordWrap(), ts.Trimming() != TTextTrimming::None);
-}
-
 void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts,
               TextCache& cache) {
   DrawText(p, rect, text, cache.Font(ts.Font()), ToQColor(ts.FontColor()), ts.HorzAlign(),

@@ -41,9 +41,8 @@ void DrawPictureWrapped(QPainter& p, const std::string& picture, const QRectF& r
 // A rectangle with some corners rounded (corners: a TCorner set).
 QPainterPath RoundedPath(const QRectF& r, float rx, float ry, unsigned corners);
 
-// Text laid out in rect by the text settings; colour: the settings' font colour unless given.
-void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts);
-// The same with the font from the cache.
+// Text laid out in rect by the text settings (the font from the cache); colour: the settings'
+// font colour unless given.
 void DrawText(QPainter& p, const QRectF& rect, const QString& text, const TTextSettings& ts,
               TextCache& cache);
 void DrawText(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
