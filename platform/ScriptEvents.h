@@ -4,6 +4,7 @@
 // appends the line "event <name>" to <folder>/events.txt. Without it nothing happens.
 
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 
 namespace plat {
@@ -14,5 +15,23 @@ void ReportScriptEvent(std::string_view name);
 
 // The same report into <folder>/events.txt, whatever the environment says.
 void AppendScriptEvent(const std::filesystem::path& folder, std::string_view name);
+
+// The events file held open between reports, so that a report per live sample does not open and
+// close it ten times a second. The runtime holds one; ReportScriptEvent writes through it. Any
+// thread.
+class ScriptEventsFile {
+ public:
+  ScriptEventsFile() = default;
+  ScriptEventsFile(const ScriptEventsFile&) = delete;
+  ScriptEventsFile& operator=(const ScriptEventsFile&) = delete;
+  ~ScriptEventsFile();
+  // As AppendScriptEvent; the file is opened again when the folder is another.
+  void Append(const std::filesystem::path& folder, std::string_view name);
+
+ private:
+  std::mutex m_;
+  std::filesystem::path folder_;
+  int fd_ = -1;
+};
 
 }  // namespace plat

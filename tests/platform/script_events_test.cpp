@@ -29,6 +29,21 @@ TEST(ScriptEvents, ReportsAppendOneLineEachInOrder) {
   EXPECT_EQ(events.Lines(), (Lines{"event page 3", "event read ok", "event two lines"}));
 }
 
+// With a runtime the events file stays open between reports; a report for another folder
+// lands in that folder's file.
+TEST(ScriptEvents, ARuntimesReportsFollowTheFolder) {
+  plat::TestRuntime rt;
+  ScriptEventsFolder first;
+  plat::ReportScriptEvent("page 1");
+  {
+    ScriptEventsFolder second;
+    plat::ReportScriptEvent("page 2");
+    EXPECT_EQ(second.Lines(), (Lines{"event page 2"}));
+  }
+  plat::ReportScriptEvent("page 3");
+  EXPECT_EQ(first.Lines(), (Lines{"event page 1", "event page 3"}));
+}
+
 TEST(ScriptEvents, NothingIsWrittenWithoutTheFolder) {
   ScriptEventsFolder events;  // puts the variable back afterwards
   for (const bool empty : {false, true}) {
