@@ -57,7 +57,15 @@ void TLogThread::Execute() {
   }
 }
 
+void TLogThread::WaitForFrames() {
+  if (RxStream.Unread() >= static_cast<std::int64_t>(logframe::kFrameSize)) return;
+  plat::Runtime::Current().GetClock().WaitFor(kReadBatchMs,
+                                              [this] { return stopRequested_.load(); });
+}
+
 bool TLogThread::ReadFrame() {
+  WaitForFrames();
+  if (StopRequested()) return false;
   try {
     const std::int32_t count = ReadHeld(frame_.data(), logframe::kFrameSize);
     if (StopRequested()) return false;

@@ -41,6 +41,10 @@ class TLogThread : public plat::TThread {
   static constexpr std::int32_t kBadFramesLost = 200;
   // Look at the link flags this often while a lost link is restored.
   static constexpr std::int64_t kLostLinkPollMs = 20;
+  // With no whole frame at hand, wait this long before reading: what has come by then is taken
+  // in one go instead of waking for each of the 50 frames a second (live values show ten times a
+  // second).
+  static constexpr std::int64_t kReadBatchMs = 50;
 
  protected:
   void Execute() override;
@@ -48,6 +52,7 @@ class TLogThread : public plat::TThread {
  private:
   // Reads count bytes with the byte channel's busy flag held.
   std::int32_t ReadHeld(void* buf, std::int32_t count);
+  void WaitForFrames();
   // One frame: false when the thread is to end.
   bool ReadFrame();
   bool LinkLost(std::int32_t readCount);
