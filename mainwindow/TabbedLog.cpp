@@ -139,8 +139,10 @@ void TTabbedForm::ShowLiveData(const TLiveDataMessage& live) {
     marker->ReplacePoints(xs, ys);
   }
   const float barHeight = static_cast<float>(Throttle_rect->Height() / kThrottleFullTenths * angle);
-  ThrottleMeter_rect->SetHeight(barHeight);
-  ThrottleMeter_rect->SetY(Throttle_rect->Height() - ThrottleMeter_rect->Height());
+  // Standing on the bottom edge: one change of the box, so that only its top edge repaints.
+  ThrottleMeter_rect->SetBounds(ThrottleMeter_rect->Position().X,
+                                Throttle_rect->Height() - barHeight, ThrottleMeter_rect->Width(),
+                                barHeight);
   Out1_lbl->SetText(Volts(out1, kOutFullScale));
   Out2_lbl->SetText(Volts(out2, kOutFullScale));
 

@@ -322,6 +322,7 @@ void TChartSeries::ReplacePoints(std::span<const double> x, std::span<const doub
   colors_.clear();
   rangeValid_ = false;
   if (!partial || chart_->AxisRanges() != ranges) return Changed();
+  movesInPlace_ = true;
   const TRectF after = PaintedBounds();
   TRectF area = before;
   if (area.Width() <= 0 || area.Height() <= 0) {

@@ -160,6 +160,9 @@ class TChartSeries : public TComponent {
   // When the axes keep their ranges only where the series was and is drawn repaints, so a
   // marker that moves costs a few pixels, not the chart.
   void ReplacePoints(std::span<const double> x, std::span<const double> y);
+  // Whether ReplacePoints has moved the points in place (a marker): a painter keeps the series
+  // beneath such a one as a picture.
+  bool MovesInPlace() const { return movesInPlace_; }
   void Delete(int i);
   int Count() const { return static_cast<int>(x_.size()); }
   double XValue(int i) const { return x_.at(static_cast<std::size_t>(i)); }
@@ -202,7 +205,7 @@ class TChartSeries : public TComponent {
   TChart* chart_ = nullptr;
   std::string title_, legendTitle_;
   TAlphaColor color_ = TAlphaColors::Red;
-  bool colorEachPoint_ = false, active_ = true, showInLegend_ = true;
+  bool colorEachPoint_ = false, active_ = true, showInLegend_ = true, movesInPlace_ = false;
   float penWidth_ = 1;
   bool pointerVisible_ = false;
   TPointerStyle pointerStyle_ = TPointerStyle::Rectangle;

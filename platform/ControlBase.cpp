@@ -159,7 +159,10 @@ void TControl::SetSize(float w, float h) {
 }
 
 void TControl::SetBounds(float x, float y, float w, float h) {
-  SetPosition(x, y);
+  if (w == w_ && h == h_) return SetPosition(x, y);
+  // One change, not two: a repaint sees the box go from where it was to where it is (a bar
+  // whose top edge alone moves repaints the strip between).
+  pos_ = {x, y};
   SetSize(w, h);
 }
 

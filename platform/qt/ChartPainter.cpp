@@ -27,6 +27,9 @@ QString FormatNumber(double v, double step) {
   return QString::fromStdString(FloatToStrF(v, decimals, TFormatSettings::FromEnvironment()));
 }
 
+// How far past a line's width its antialiased edge and round caps can reach, in pixels.
+constexpr double kStrokeOverhang = 2;
+
 AxisMap MapOf(const TChartAxis& axis, const QRectF& plot) {
   const double lo = axis.Minimum(), hi = axis.Maximum();
   const double range = hi - lo;
@@ -221,6 +224,8 @@ void DrawPointer(QPainter& p, TPointerStyle style, const QPointF& c, double r) {
   }
 }
 
+// With ascending x, only the points between xFrom and xTo (and a neighbour each side) are
+// looked at.
 void PaintSeries(QPainter& p, const TChartSeries& s, const AxisMap& mx, const AxisMap& my,
                  const QRectF& plot, double xFrom, double xTo, std::vector<QPointF>& buf) {
   const int n = s.Count();
@@ -408,24 +413,44 @@ void PaintChartFrame(QPainter& p, const TChart& chart) {
   p.restore();
 }
 
-void PaintChartContent(QPainter& p, const TChart& chart) {
+void PaintChartSeries(QPainter& p, const TChart& chart, int from, int to) {
   const QRectF all(0, 0, chart.Width(), chart.Height());
-  if (all.isEmpty()) return;
-  p.save();
-  p.setClipRect(all, Qt::IntersectClip);
+  if (all.isEmpty() || from >= to) return;
   const QRectF plot = ToQRect(chart.PlotRect());
   const AxisMap mx = MapOf(chart.BottomAxis(), plot), my = MapOf(chart.LeftAxis(), plot);
   const double xFrom = chart.BottomAxis().Minimum(), xTo = chart.BottomAxis().Maximum();
   p.save();
+  p.setClipRect(all, Qt::IntersectClip);
   p.setClipRect(plot.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
   p.setRenderHint(QPainter::Antialiasing, true);
+  // Only the points near what the clip lets through are stroked: the raster engine scans a
+  // stroke's whole outline however little of it shows (a moving marker's strip of a chart).
+  const QRectF shown = p.clipBoundingRect();
   std::vector<QPointF> buf;
-  for (int i = 0; i < chart.SeriesCount(); ++i) {
+  for (int i = from; i < std::min(to, chart.SeriesCount()); ++i) {
     const TChartSeries* s = chart.Series(i);
-    if (s && s->Active()) PaintSeries(p, *s, mx, my, plot, xFrom, xTo, buf);
+    if (!s || !s->Active()) continue;
+    const double reach = std::max(1.0f, s->PenWidth()) + kStrokeOverhang;
+    const QRectF visible = (shown.isEmpty() ? plot : shown).adjusted(-reach, -reach, reach, reach);
+    double lo = std::min(xFrom, xTo), hi = std::max(xFrom, xTo);
+    if (mx.scale != 0) {
+      const double a = mx.min + (visible.left() - mx.offset) / mx.scale;
+      const double b = mx.min + (visible.right() - mx.offset) / mx.scale;
+      lo = std::max(lo, std::min(a, b)), hi = std::min(hi, std::max(a, b));
+      if (lo > hi) continue;
+    }
+    PaintSeries(p, *s, mx, my, plot, lo, hi, buf);
   }
   p.restore();
+}
 
+void PaintChartContent(QPainter& p, const TChart& chart, int firstSeries) {
+  const QRectF all(0, 0, chart.Width(), chart.Height());
+  if (all.isEmpty()) return;
+  PaintChartSeries(p, chart, firstSeries, chart.SeriesCount());
+  p.save();
+  p.setClipRect(all, Qt::IntersectClip);
+  const QRectF plot = ToQRect(chart.PlotRect());
   // As beneath the series: the legend and the zoom rectangle are drawn without antialiasing.
   p.setRenderHint(QPainter::Antialiasing, false);
   if (chart.LegendVisible()) PaintLegend(p, chart, plot);

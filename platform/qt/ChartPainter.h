@@ -14,8 +14,10 @@ namespace plat::qt {
 void PaintChart(QPainter& p, const TChart& chart);
 // What lies beneath the series: background, title and axes.
 void PaintChartFrame(QPainter& p, const TChart& chart);
-// The series, the legend and the zoom rectangle.
-void PaintChartContent(QPainter& p, const TChart& chart);
+// The series from the first one on (all by default), the legend and the zoom rectangle.
+void PaintChartContent(QPainter& p, const TChart& chart, int firstSeries = 0);
+// The series [from, to) alone.
+void PaintChartSeries(QPainter& p, const TChart& chart, int from, int to);
 
 // A label of a time axis: value in days, format in the class library's date-time notation
 // (h hh n nn s ss z zzz; m and mm right after an hour mean minutes).

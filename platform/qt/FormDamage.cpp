@@ -1,5 +1,8 @@
 #include "platform/qt/FormDamage.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/qt/QtPaint.h"
 
 namespace plat::qt {
@@ -71,6 +74,50 @@ QRectF InkRect(const TControl& c, TextCache& text) {
 
 QRectF SubtreeWindowRect(const TControl& c, TextCache& text) {
   return SubtreeRect(c, WindowTransform(c), text);
+}
+
+std::uint64_t PlainLook(const TControl& c) {
+  const auto* r = dynamic_cast<const TRectangle*>(&c);
+  if (!r || r->RotationAngle() != 0 || r->Fill().Kind() != TBrushKind::Solid) return 0;
+  const TStrokeBrush& st = r->Stroke();
+  if (st.Kind() != TBrushKind::None && st.Thickness() > 0) return 0;
+  if (r->XRadius() > 0 && r->YRadius() > 0 && r->Corners() != 0) return 0;
+  for (const TFmxObject* o : r->Children())
+    if (dynamic_cast<const TControl*>(o)) return 0;
+  const auto opacity =
+      static_cast<std::uint64_t>(std::lround(std::clamp(r->Opacity(), 0.0f, 1.0f) * 0xFFFF));
+  return std::uint64_t{1} << 63 | std::uint64_t{r->Enabled()} << 62 | opacity << 32 |
+         r->Fill().Color();
+}
+
+constexpr qreal kSameEdge = 1e-3;  // pixels
+
+std::optional<QRect> MovedEdgeStrip(const TControl& c, const PaintedArea& last) {
+  if (last.look == 0 || last.look != PlainLook(c) || !c.IsVisibleInTree()) return std::nullopt;
+  const QTransform t = WindowTransform(c);
+  if (t.type() > QTransform::TxTranslate) return std::nullopt;
+  const QRectF now = t.mapRect(QRectF(0, 0, c.Width(), c.Height()));
+  const QRectF& was = last.box;
+  // The strip spans the box across and the edge's old and new place along, widened by the
+  // antialiased edge.
+  auto strip = [](qreal from, qreal to, qreal acrossFrom, qreal acrossTo, bool vertical) {
+    const qreal a = std::min(from, to) - kInkEdge, b = std::max(from, to) + kInkEdge;
+    const QRectF r =
+        vertical ? QRectF(QPointF(acrossFrom - kInkEdge, a), QPointF(acrossTo + kInkEdge, b))
+                 : QRectF(QPointF(a, acrossFrom - kInkEdge), QPointF(b, acrossTo + kInkEdge));
+    return r.toAlignedRect();
+  };
+  // Edges computed as position plus size in floats land a rounding apart.
+  auto same = [](qreal a, qreal b) { return std::abs(a - b) < kSameEdge; };
+  const bool sameLeft = same(now.left(), was.left()), sameRight = same(now.right(), was.right());
+  const bool sameTop = same(now.top(), was.top()), sameBottom = same(now.bottom(), was.bottom());
+  if (sameLeft && sameRight && sameTop != sameBottom)
+    return sameTop ? strip(was.bottom(), now.bottom(), now.left(), now.right(), true)
+                   : strip(was.top(), now.top(), now.left(), now.right(), true);
+  if (sameTop && sameBottom && sameLeft != sameRight)
+    return sameLeft ? strip(was.right(), now.right(), now.top(), now.bottom(), false)
+                    : strip(was.left(), now.left(), now.top(), now.bottom(), false);
+  return std::nullopt;
 }
 
 const TControl* PaintedOwner(const TFmxObject& o) {

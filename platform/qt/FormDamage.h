@@ -4,8 +4,11 @@
 // The painter records, on every paint, the window rectangle each shown control and its subtree
 // covered; a change then repaints the union of where the control was and where it is now.
 
+#include <QRect>
 #include <QRectF>
 #include <QTransform>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/Controls.h"
@@ -38,13 +41,23 @@ QRectF SubtreeWindowRect(const TControl& c, TextCache& text);
 // Null when o lies outside any control.
 const TControl* PaintedOwner(const TFmxObject& o);
 
+// A plain rectangle (one solid colour, no outline, square corners, no controls inside, not
+// turned) looks the same wherever its box overlaps where it was: the look it was painted with,
+// or 0 for any other control.
+std::uint64_t PlainLook(const TControl& c);
+
 // What the last paint drew, per control, in window pixels.
 struct PaintedArea {
-  QRectF box;      // the control's box
-  QRectF ink;      // its own painting (box and overflowing text)
-  QRectF subtree;  // its painting and its shown descendants'
-  int order = 0;   // when it was painted: what comes later lies above
+  QRectF box;              // the control's box
+  QRectF ink;              // its own painting (box and overflowing text)
+  QRectF subtree;          // its painting and its shown descendants'
+  int order = 0;           // when it was painted: what comes later lies above
+  std::uint64_t look = 0;  // PlainLook when painted
 };
+
+// The window pixels a plain rectangle's change touches when, with its look kept, only one edge
+// moved (a bar that grows): the strip between the edge's old and new place. None otherwise.
+std::optional<QRect> MovedEdgeStrip(const TControl& c, const PaintedArea& last);
 using PaintedAreas = std::unordered_map<const TControl*, PaintedArea>;
 
 }  // namespace plat::qt

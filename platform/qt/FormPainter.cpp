@@ -113,6 +113,19 @@ QString PictureOfStyle(const std::string& style) {
   return {};
 }
 
+// Whether path is an axis-aligned rectangle (as RoundedPath gives one without rounded corners).
+bool IsBox(const QPainterPath& path) {
+  if (path.elementCount() != 5) return false;
+  const QRectF b = path.boundingRect();
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (i == 0 ? !e.isMoveTo() : !e.isLineTo()) return false;
+    if ((e.x != b.left() && e.x != b.right()) || (e.y != b.top() && e.y != b.bottom()))
+      return false;
+  }
+  return true;
+}
+
 bool IsToolStyle(const std::string& style) {
   return style.size() >= 10 && style.compare(style.size() - 10, 10, "toolbutton") == 0;
 }
@@ -229,8 +242,10 @@ void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& expose
   form_ = &form;
   animating = false;
   exposed_ = p.worldTransform().mapRect(exposed);  // device pixels, as the records are
+  parentsClip_ = ParentsClip();
   previous_.swap(painted_);
   painted_.clear();
+  previousSpinning_.swap(spinning_);
   spinning_.clear();
   paintOrder_ = 0;
   p.save();
@@ -243,6 +258,33 @@ void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& expose
   for (const TFmxObject* o : form.Children()) PaintObject(p, *o, nullptr, 1.0f);
   p.restore();
   previous_.clear();
+  previousSpinning_.clear();
+}
+
+bool FormPainter::CarryOver(const TControl& c, const TControl* parent) {
+  if (pass_ != Pass::Above || changedChain_.contains(&c)) return false;
+  const auto it = previous_.find(&c);
+  if (it == previous_.end() || it->second.subtree.intersects(exposed_)) return false;
+  const int shift = paintOrder_ - it->second.order;
+  int last = it->second.order;
+  CarryRecords(c, shift, last);
+  paintOrder_ = last + shift + 1;
+  if (parent) RecordSubtree(*parent, it->second.subtree);
+  return true;
+}
+
+void FormPainter::CarryRecords(const TControl& c, int shift, int& last) {
+  // A control not painted last time is not now either: nothing in the subtree changed.
+  const auto it = previous_.find(&c);
+  if (it == previous_.end()) return;
+  PaintedArea area = it->second;
+  last = std::max(last, area.order);
+  area.order += shift;
+  painted_[&c] = area;
+  for (const Change& s : previousSpinning_)
+    if (s.control == &c) spinning_.push_back(s), animating = true;
+  for (const TFmxObject* child : c.Children())
+    if (const auto* cc = As<TControl>(*child)) CarryRecords(*cc, shift, last);
 }
 
 void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent,
@@ -253,6 +295,7 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
   // Dimmed once where the disabled part of the tree starts, not again for every level inside.
   if (!c->Enabled() && (!parent || parent->AbsoluteEnabled())) op *= kDisabledOpacity;
   if (op <= 0.002f) return;
+  if (CarryOver(*c, parent)) return;
 
   p.save();
   p.setTransform(PlaceInParent(*c), true);
@@ -268,11 +311,16 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
     p.save();
     const bool clips = c->ClipChildren() || As<TScrollBox>(*c) || As<TListBox>(*c) ||
                        As<TTabControl>(*c) || As<TChart>(*c);
-    if (clips) p.setClipRect(Local(*c), Qt::IntersectClip);
+    const ParentsClip parentsClip = parentsClip_;
+    if (clips) {
+      p.setClipRect(Local(*c), Qt::IntersectClip);
+      parentsClip_.Add(p.worldTransform(), Local(*c));
+    }
     const TPointF off = c->ChildOffset();
     p.translate(off.X, off.Y);
     for (const TFmxObject* child : c->Children()) PaintObject(p, *child, c, op);
     p.restore();
+    parentsClip_ = parentsClip;
   }
   p.setOpacity(op);
   // Above the children: a change among them counts as beneath it now.
@@ -346,8 +394,14 @@ void FormPainter::PaintShape(QPainter& p, const TShape& s, const QPainterPath& p
     DrawPictureWrapped(p, s.Fill().Bitmap(), box, s.Fill().BitmapWrap());
     p.restore();
   } else if (s.Fill().Kind() != TBrushKind::None) {
-    p.setBrush(ToQBrush(s.Fill(), box));
-    p.drawPath(path);
+    // A square box fills as a rectangle: the raster engine's fast path instead of its path
+    // scanner, which a bar or panel repainted ten times a second would pay each time.
+    if (IsBox(path)) {
+      p.fillRect(box, ToQBrush(s.Fill(), box));
+    } else {
+      p.setBrush(ToQBrush(s.Fill(), box));
+      p.drawPath(path);
+    }
   }
   (void)strokeInset;
   const TStrokeBrush& st = s.Stroke();
@@ -777,7 +831,7 @@ void FormPainter::PaintIndicator(QPainter& p, const TAniIndicator& a) {
   const bool spinning = a.Enabled();  // RecordPainted has marked the paint as animating
   const int lead =
       spinning ? static_cast<int>(spinPhase * kIndicatorSpokes) % kIndicatorSpokes : -1;
-  p.drawImage(box.topLeft(), IndicatorImage(box.size(), lead, p.device()));
+  DrawImageAt(p, box.topLeft(), IndicatorImage(box.size(), lead, p.device()));
 }
 
 void FormPainter::PaintPopup(QPainter& p, const TPopup& pp) {

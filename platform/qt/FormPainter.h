@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Chart.h"
@@ -131,10 +132,34 @@ class FormPainter {
     bool reached;
   };
   std::vector<PassItem> passItems_;
-  // Whether the pass draws a control that paints the window area painted, and where: clip is set to
-  // the areas above reached changes when c also meets one it lies beneath.
+  // Above the changes, a subtree that holds no changed control and was painted nowhere near them
+  // looks as it did: its records carry over (after the ones painted so far) and none of it is
+  // walked with the painter. True when c's subtree was carried over.
+  bool CarryOver(const TControl& c, const TControl* parent);
+  void CarryRecords(const TControl& c, int shift, int& last);
+  // The changed controls and their ancestors, during the pass above the changes.
+  std::unordered_set<const TControl*> changedChain_;
+  std::vector<Change> previousSpinning_;
+  // Whether the pass draws a control that paints the window area painted, and where: in the pass
+  // above the changes clip is set to the areas of the reached changes it meets.
   bool PassDraws(const QRectF& painted, QRegion& clip);
   void PaintClipped(QPainter& p, const QRegion& clip, const std::function<void()>& paint);
+  // The clip the parents being painted set for their children, in window pixels, kept beside
+  // the painter's so that a pass can clip to one rectangle (on which the raster engine keeps its
+  // fast paths) instead of intersecting with the window's many-rectangle update region.
+  class ParentsClip {
+   public:
+    // A parent clips to box under transform t.
+    void Add(const QTransform& t, const QRectF& box);
+    // The clip to one window rectangle inside the parents' clip; none when a turned parent
+    // clips (then the painter's own clip must be intersected with).
+    std::optional<QRect> Within(const QRect& area) const;
+
+   private:
+    bool known_ = true;
+    std::optional<QRect> rect_;
+  };
+  ParentsClip parentsClip_;
   // The image of what lies beneath control inside rect, painted now.
   QImage PaintBeneath(const QPaintDevice* device, const TForm& form, const TControl* control,
                       const QRect& rect);
@@ -145,13 +170,15 @@ class FormPainter {
     QImage image;
   };
   std::vector<Backdrop> backdrops_;
-  // A chart's background, title and axes, kept while only its series' points move, so that a
-  // moving marker repaints its series over the kept picture instead of laying out every label.
+  // A chart's background, title, axes and the series beneath one that moves in place, kept while
+  // only that series' points move, so that a moving marker repaints over the kept picture
+  // instead of laying out every label and stroking every line.
   void PaintChartKeepingFrame(QPainter& p, const TChart& chart);
   struct ChartFrame {
     QSize size;
     qreal dpr = 0;
     std::vector<double> ranges;
+    int steady = 0;  // the series kept in the picture: those beneath the first that moves
     QImage image;
   };
   std::map<const TChart*, ChartFrame> chartFrames_;

@@ -28,6 +28,7 @@ bool FormPainter::RecordPainted(const QPainter& p, const TControl& c) {
   area.ink = draw ? t.mapRect(InkRect(c, text_)) : lastInk;
   area.subtree = area.ink;
   area.order = paintOrder_++;
+  area.look = PlainLook(c);
   painted_[&c] = area;
   if (const auto* a = dynamic_cast<const TAniIndicator*>(&c); a && a->Enabled()) {
     animating = true;
@@ -44,7 +45,11 @@ std::optional<QRect> FormPainter::Damage(const TFmxObject& what) const {
   const TControl* c = PaintedOwner(what);
   if (!c) return std::nullopt;
   QRectF r;
-  if (auto it = painted_.find(c); it != painted_.end()) r = it->second.subtree;
+  if (auto it = painted_.find(c); it != painted_.end()) {
+    if (&what == c)
+      if (auto strip = MovedEdgeStrip(*c, it->second)) return strip;
+    r = it->second.subtree;
+  }
   if (c->IsVisibleInTree()) r |= SubtreeWindowRect(*c, text_);
   return r.toAlignedRect();
 }
@@ -139,7 +144,12 @@ bool FormPainter::PaintChanges(QPainter& p, const TForm& form, const QRegion& re
     const qreal dpr = kept->image.devicePixelRatio();
     const QRect source(QPointF((it.area.topLeft() - kept->rect.topLeft()) * dpr).toPoint(),
                        it.area.size() * dpr);
+    // Clipped to the one rectangle: under the window's many-rectangle update region the raster
+    // engine leaves its fast image copy and hands tall copies to worker threads.
+    p.save();
+    p.setClipRect(it.area, Qt::IntersectClip);
     p.drawImage(QRectF(it.area), kept->image, QRectF(source));
+    p.restore();
     passItems_.push_back({it.control, it.area, false});
     exposed |= it.area;
   }
@@ -149,10 +159,14 @@ bool FormPainter::PaintChanges(QPainter& p, const TForm& form, const QRegion& re
       return it.order < b.order && it.area.intersects(b.rect);
     });
   });
+  for (const Change& c : changes)
+    for (const TFmxObject* o = c.control; o; o = o->Parent())
+      if (const auto* oc = dynamic_cast<const TControl*>(o)) changedChain_.insert(oc);
   pass_ = Pass::Above;
   PaintForm(p, form, exposed);
   pass_ = Pass::All;
   passItems_.clear();
+  changedChain_.clear();
   return true;
 }
 
@@ -165,17 +179,11 @@ bool FormPainter::PassDraws(const QRectF& painted, QRegion& clip) {
     case Pass::Above:
       break;
   }
-  bool beneathSome = false;
-  for (const PassItem& it : passItems_) {
-    if (!painted.intersects(it.area)) continue;
-    if (it.reached)
-      clip += it.area;
-    else
-      beneathSome = true;
-  }
-  if (clip.isEmpty()) return false;
-  if (!beneathSome) clip = QRegion();
-  return true;
+  // Always clipped to the changes it lies above, also when that is every change it meets: one
+  // rectangle keeps the raster engine on its fast paths.
+  for (const PassItem& it : passItems_)
+    if (it.reached && painted.intersects(it.area)) clip += it.area;
+  return !clip.isEmpty();
 }
 
 void FormPainter::PaintClipped(QPainter& p, const QRegion& clip,
@@ -184,10 +192,30 @@ void FormPainter::PaintClipped(QPainter& p, const QRegion& clip,
   p.save();
   const QTransform t = p.worldTransform();
   p.setWorldTransform(QTransform());
-  p.setClipRegion(clip, Qt::IntersectClip);
+  if (auto within = clip.rectCount() == 1 ? parentsClip_.Within(clip.boundingRect()) : std::nullopt)
+    p.setClipRect(*within, Qt::ReplaceClip);
+  else
+    p.setClipRegion(clip, Qt::IntersectClip);
   p.setWorldTransform(t);
   paint();
   p.restore();
+}
+
+void FormPainter::ParentsClip::Add(const QTransform& t, const QRectF& box) {
+  if (t.type() > QTransform::TxTranslate) {
+    known_ = false;
+    return;
+  }
+  // Rounded edge by edge, as the raster engine rounds a rectangle clip.
+  const QRectF r = t.mapRect(box);
+  const QRect edges(QPoint(qRound(r.left()), qRound(r.top())),
+                    QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
+  rect_ = rect_ ? *rect_ & edges : edges;
+}
+
+std::optional<QRect> FormPainter::ParentsClip::Within(const QRect& area) const {
+  if (!known_) return std::nullopt;
+  return rect_ ? *rect_ & area : area;
 }
 
 // ---- charts over their kept frames ----
@@ -213,17 +241,25 @@ void FormPainter::PaintChartKeepingFrame(QPainter& p, const TChart& chart) {
     return PaintChart(p, chart);
   ChartFrame& f = chartFrames_[&chart];
   std::vector<double> ranges = chart.AxisRanges();
-  if (f.image.isNull() || f.size != size || f.dpr != dpr || f.ranges != ranges) {
-    f.size = size, f.dpr = dpr, f.ranges = std::move(ranges);
+  // The series beneath the first one that moves in place change only as a whole change of the
+  // chart, which drops the picture: they are kept in it.
+  int steady = 0;
+  while (steady < chart.SeriesCount() &&
+         !(chart.Series(steady) && chart.Series(steady)->MovesInPlace()))
+    ++steady;
+  if (f.image.isNull() || f.size != size || f.dpr != dpr || f.ranges != ranges ||
+      f.steady != steady) {
+    f.size = size, f.dpr = dpr, f.ranges = std::move(ranges), f.steady = steady;
     f.image = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
     f.image.setDevicePixelRatio(dpr);
     f.image.fill(Qt::transparent);
     QPainter ip(&f.image);
     ip.setRenderHints(p.renderHints());
     PaintChartFrame(ip, chart);
+    PaintChartSeries(ip, chart, 0, steady);
   }
-  p.drawImage(QPointF(0, 0), f.image);
-  PaintChartContent(p, chart);
+  DrawImageAt(p, QPointF(0, 0), f.image);
+  PaintChartContent(p, chart, steady);
 }
 
 // ---- the activity indicator ----

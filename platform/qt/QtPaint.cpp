@@ -94,6 +94,20 @@ void DrawPictureWrapped(QPainter& p, const std::string& picture, const QRectF& r
   p.drawTiledPixmap(rect, tile, QPointF());
 }
 
+void DrawImageAt(QPainter& p, const QPointF& at, const QImage& image) {
+  const QTransform& t = p.worldTransform();
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  const QPointF placed = t.map(at) * dpr;
+  auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!p.testRenderHint(QPainter::SmoothPixmapTransform) || t.type() > QTransform::TxTranslate ||
+      image.devicePixelRatio() != dpr || !whole(placed.x()) || !whole(placed.y()))
+    return p.drawImage(at, image);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(at, image);
+  p.restore();
+}
+
 QPainterPath RoundedPath(const QRectF& r, float rx, float ry, unsigned corners) {
   QPainterPath path;
   rx = std::clamp<float>(rx, 0, static_cast<float>(r.width() / 2));

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
@@ -37,6 +38,11 @@ QBrush ToQBrush(const TBrush& b, const QRectF& rect);
 // Draws a bitmap fill's picture into rect according to its wrap mode.
 void DrawPictureWrapped(QPainter& p, const std::string& picture, const QRectF& rect,
                         TWrapMode wrap);
+
+// Draws image with its top left at at. Landing on whole pixels it is copied with the smoothing
+// hint off (nothing to smooth there): with it the raster engine leaves its fast copy and hands
+// tall images to worker threads.
+void DrawImageAt(QPainter& p, const QPointF& at, const QImage& image);
 
 // A rectangle with some corners rounded (corners: a TCorner set).
 QPainterPath RoundedPath(const QRectF& r, float rx, float ry, unsigned corners);

@@ -198,11 +198,39 @@ void LetPaint() {
   qtest::SpinUntil([] { return false; }, 60);
 }
 
+// A plain rectangle (one translucent colour, no outline) on the first page, standing on its
+// bottom edge as a live value's bar does.
+plat::TRectangle* PlainBar(TDemoForm& f) {
+  auto* bar = new plat::TRectangle(&f);
+  bar->SetParent(Named(f, "Page1_tabitem"));
+  bar->Stroke().SetKind(plat::TBrushKind::None);
+  bar->Fill().SetColor(0xA0FFA500);
+  bar->SetBounds(250, 200, 120, 60);  // beside the dial, over the page's plain background
+  return bar;
+}
+
+// Sets the bar's height, keeping its bottom edge, as the live dashboard does.
+void SetBarHeight(plat::TRectangle& bar, float h) {
+  const float bottom = bar.Position().Y + bar.Height();
+  bar.SetBounds(bar.Position().X, bottom - h, bar.Width(), h);
+}
+
 void StepNumberBox(TDemoForm& f, int times) {
   for (int i = 1; i <= times; ++i) {
     f.Corr_numbox->SetValue(i);
     LetPaint();
   }
+}
+
+// A plain bar that grows repaints the strip its top edge moved over, not the bar.
+TEST_F(RepaintTest, GrowingPlainBarRepaintsTheStripItsEdgeMoved) {
+  plat::TRectangle* bar = PlainBar(*form);
+  Settle();
+  log.pixels = 0;
+  SetBarHeight(*bar, 70);
+  Settle();
+  EXPECT_GT(log.pixels, 0);
+  EXPECT_LT(log.pixels, bar->Width() * bar->Height() / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,7 +270,36 @@ INSTANTIATE_TEST_SUITE_P(
                      const double xs2[] = {60, 60};
                      f.Marker_series->ReplacePoints(xs2, ys);
                    }},
-        ChangeCase{"page switched", [](TDemoForm& f) { f.Pages_tabcontrol->SetTabIndex(1); }}),
+        ChangeCase{"page switched", [](TDemoForm& f) { f.Pages_tabcontrol->SetTabIndex(1); }},
+        ChangeCase{"plain bar grew and shrank again and again",
+                   [](TDemoForm& f) {
+                     plat::TRectangle* bar = PlainBar(f);
+                     LetPaint();
+                     for (float h : {90.0f, 30.0f, 31.5f, 100.0f, 5.0f}) {
+                       SetBarHeight(*bar, h);
+                       LetPaint();
+                     }
+                   }},
+        ChangeCase{"plain bar recoloured as it grew",
+                   [](TDemoForm& f) {
+                     plat::TRectangle* bar = PlainBar(f);
+                     LetPaint();
+                     SetBarHeight(*bar, 90);
+                     bar->Fill().SetColor(0xFF2E5A8A);
+                     LetPaint();
+                     SetBarHeight(*bar, 40);
+                   }},
+        ChangeCase{"series beneath the marker changed between marker moves",
+                   [](TDemoForm& f) {
+                     f.Pages_tabcontrol->SetTabIndex(1);
+                     const double xs[] = {30, 30}, ys[] = {0, 110};
+                     f.Marker_series->ReplacePoints(xs, ys);
+                     LetPaint();
+                     f.Curve_series->AddXY(105, 5);
+                     LetPaint();
+                     const double xs2[] = {70, 70};
+                     f.Marker_series->ReplacePoints(xs2, ys);
+                   }}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) {
       std::string n = info.param.name;
       for (char& c : n)
