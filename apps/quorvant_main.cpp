@@ -64,6 +64,8 @@ class ScreenshotKey : public QObject {
   }
 
   bool eventFilter(QObject* watched, QEvent* e) override {
+    // It sees every event of the application: anything but a key press goes by at once.
+    if (e->type() != QEvent::KeyPress) return QObject::eventFilter(watched, e);
     // Keys of a skipped window are that window's own filter's.
     if (skip_ && QApplication::activeWindow() == skip_) return QObject::eventFilter(watched, e);
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F12) {

@@ -161,7 +161,7 @@ class FormPainter {
   };
   ParentsClip parentsClip_;
   // The image of what lies beneath control inside rect, painted now.
-  QImage PaintBeneath(const QPaintDevice* device, const TForm& form, const TControl* control,
+  QImage PaintBeneath(const QPainter& p, const TForm& form, const TControl* control,
                       const QRect& rect);
   struct Backdrop {
     const TControl* control;

@@ -1,6 +1,7 @@
 // The painter's memory of what it painted where (for repainting only what changed), and the busy
 // indicator's turns drawn over a kept picture of what lies beneath it.
 
+#include <QPaintEngine>
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
@@ -69,10 +70,19 @@ void FormPainter::BackdropsChanged(const QRect& area) {
   std::erase_if(backdrops_, [&](const Backdrop& b) { return b.rect.intersects(area); });
 }
 
-QImage FormPainter::PaintBeneath(const QPaintDevice* device, const TForm& form,
-                                 const TControl* control, const QRect& rect) {
+QImage FormPainter::PaintBeneath(const QPainter& p, const TForm& form, const TControl* control,
+                                 const QRect& rect) {
+  const QPaintDevice* device = p.device();
   const qreal dpr = device ? device->devicePixelRatioF() : 1.0;
-  QImage image(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+  // In the window's own format when that has no alpha (what lies beneath is then opaque), so
+  // that putting it back is a plain copy.
+  QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+  if (const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+      target && target->devType() == QInternal::Image) {
+    const auto* window = static_cast<const QImage*>(target);
+    if (!window->hasAlphaChannel()) format = window->format();
+  }
+  QImage image(rect.size() * dpr, format);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::transparent);
   QPainter ip(&image);
@@ -137,8 +147,7 @@ bool FormPainter::PaintChanges(QPainter& p, const TForm& form, const QRegion& re
         rect |= b.rect;
         return true;
       });
-      backdrops_.push_back(
-          {it.control, it.order, rect, PaintBeneath(p.device(), form, it.control, rect)});
+      backdrops_.push_back({it.control, it.order, rect, PaintBeneath(p, form, it.control, rect)});
       kept = std::prev(backdrops_.end());
     }
     const qreal dpr = kept->image.devicePixelRatio();
