@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "platform/Exception.h"
 #include "platform/Runtime.h"
@@ -117,7 +118,9 @@ void TThread::Synchronize(TThread*, const std::function<void()>& proc) {
       });
   clock.WaitUntil(Clock::kForever, [&] { return st->phase.load() != 0; });
   if (st->phase == 2) throw ELoopStopped();
-  if (st->error) std::rethrow_exception(st->error);
+  // Taken out of the shared state, so that this thread drops the last hold of the exception
+  // and not the UI thread when it frees the posted closure afterwards.
+  if (std::exception_ptr error = std::exchange(st->error, nullptr)) std::rethrow_exception(error);
 }
 
 void TThread::Queue(TThread*, std::function<void()> proc) {
