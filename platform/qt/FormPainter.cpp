@@ -261,32 +261,6 @@ void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& expose
   previousSpinning_.clear();
 }
 
-bool FormPainter::CarryOver(const TControl& c, const TControl* parent) {
-  if (pass_ != Pass::Above || changedChain_.contains(&c)) return false;
-  const auto it = previous_.find(&c);
-  if (it == previous_.end() || it->second.subtree.intersects(exposed_)) return false;
-  const int shift = paintOrder_ - it->second.order;
-  int last = it->second.order;
-  CarryRecords(c, shift, last);
-  paintOrder_ = last + shift + 1;
-  if (parent) RecordSubtree(*parent, it->second.subtree);
-  return true;
-}
-
-void FormPainter::CarryRecords(const TControl& c, int shift, int& last) {
-  // A control not painted last time is not now either: nothing in the subtree changed.
-  const auto it = previous_.find(&c);
-  if (it == previous_.end()) return;
-  PaintedArea area = it->second;
-  last = std::max(last, area.order);
-  area.order += shift;
-  painted_[&c] = area;
-  for (const Change& s : previousSpinning_)
-    if (s.control == &c) spinning_.push_back(s), animating = true;
-  for (const TFmxObject* child : c.Children())
-    if (const auto* cc = As<TControl>(*child)) CarryRecords(*cc, shift, last);
-}
-
 void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent,
                               float opacity) {
   const auto* c = As<TControl>(o);

@@ -60,6 +60,32 @@ QRect FormPainter::DamageIn(const TControl& c, const TRectF& area) {
   return WindowTransform(c).mapRect(ToQRect(area)).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
+bool FormPainter::CarryOver(const TControl& c, const TControl* parent) {
+  if (pass_ != Pass::Above || changedChain_.contains(&c)) return false;
+  const auto it = previous_.find(&c);
+  if (it == previous_.end() || it->second.subtree.intersects(exposed_)) return false;
+  const int shift = paintOrder_ - it->second.order;
+  int last = it->second.order;
+  CarryRecords(c, shift, last);
+  paintOrder_ = last + shift + 1;
+  if (parent) RecordSubtree(*parent, it->second.subtree);
+  return true;
+}
+
+void FormPainter::CarryRecords(const TControl& c, int shift, int& last) {
+  // A control not painted last time is not now either: nothing in the subtree changed.
+  const auto it = previous_.find(&c);
+  if (it == previous_.end()) return;
+  PaintedArea area = it->second;
+  last = std::max(last, area.order);
+  area.order += shift;
+  painted_[&c] = area;
+  for (const Change& s : previousSpinning_)
+    if (s.control == &c) spinning_.push_back(s), animating = true;
+  for (const TFmxObject* child : c.Children())
+    if (const auto* cc = dynamic_cast<const TControl*>(child)) CarryRecords(*cc, shift, last);
+}
+
 // ---- changes painted over kept images of what lies beneath ----
 
 std::vector<FormPainter::Change> FormPainter::SpinningChanges() const {
