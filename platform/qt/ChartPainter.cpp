@@ -430,7 +430,8 @@ void PaintChartSeries(QPainter& p, const TChart& chart, int from, int to) {
   for (int i = from; i < std::min(to, chart.SeriesCount()); ++i) {
     const TChartSeries* s = chart.Series(i);
     if (!s || !s->Active()) continue;
-    const double reach = std::max(1.0f, s->PenWidth()) + kStrokeOverhang;
+    double reach = std::max(1.0f, s->PenWidth()) + kStrokeOverhang;
+    if (s->PointerVisible()) reach = std::max(reach, s->PointerSize() + 1 + kStrokeOverhang);
     const QRectF visible = (shown.isEmpty() ? plot : shown).adjusted(-reach, -reach, reach, reach);
     double lo = std::min(xFrom, xTo), hi = std::max(xFrom, xTo);
     if (mx.scale != 0) {
