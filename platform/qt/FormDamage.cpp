@@ -61,7 +61,7 @@ QTransform WindowTransform(const TControl& c) {
 }
 
 QRectF InkRect(const TControl& c, TextCache& text) {
-  const QRectF box(0, 0, c.Width(), c.Height());
+  const QRectF box = Local(c);
   QRectF ink = box;
   if (const auto* t = dynamic_cast<const TTextControl*>(&c); t && !t->Text().empty()) {
     const TTextSettings& ts = t->TextSettings();
@@ -96,28 +96,28 @@ std::optional<QRect> MovedEdgeStrip(const TControl& c, const PaintedArea& last) 
   if (last.look == 0 || last.look != PlainLook(c) || !c.IsVisibleInTree()) return std::nullopt;
   const QTransform t = WindowTransform(c);
   if (t.type() > QTransform::TxTranslate) return std::nullopt;
-  const QRectF now = t.mapRect(QRectF(0, 0, c.Width(), c.Height()));
+  const QRectF now = t.mapRect(Local(c));
   const QRectF& was = last.box;
-  // The strip spans the box across and the edge's old and new place along, widened by the
-  // antialiased edge.
-  auto strip = [](qreal from, qreal to, qreal acrossFrom, qreal acrossTo, bool vertical) {
-    const qreal a = std::min(from, to) - kInkEdge, b = std::max(from, to) + kInkEdge;
-    const QRectF r =
-        vertical ? QRectF(QPointF(acrossFrom - kInkEdge, a), QPointF(acrossTo + kInkEdge, b))
-                 : QRectF(QPointF(a, acrossFrom - kInkEdge), QPointF(b, acrossTo + kInkEdge));
-    return r.toAlignedRect();
-  };
   // Edges computed as position plus size in floats land a rounding apart.
   auto same = [](qreal a, qreal b) { return std::abs(a - b) < kSameEdge; };
   const bool sameLeft = same(now.left(), was.left()), sameRight = same(now.right(), was.right());
   const bool sameTop = same(now.top(), was.top()), sameBottom = same(now.bottom(), was.bottom());
-  if (sameLeft && sameRight && sameTop != sameBottom)
-    return sameTop ? strip(was.bottom(), now.bottom(), now.left(), now.right(), true)
-                   : strip(was.top(), now.top(), now.left(), now.right(), true);
-  if (sameTop && sameBottom && sameLeft != sameRight)
-    return sameLeft ? strip(was.right(), now.right(), now.top(), now.bottom(), false)
-                    : strip(was.left(), now.left(), now.top(), now.bottom(), false);
-  return std::nullopt;
+  // The strip spans the box across and the edge's old and new place along, widened by the
+  // antialiased edge.
+  QRectF strip = now.adjusted(-kInkEdge, -kInkEdge, kInkEdge, kInkEdge);
+  if (sameLeft && sameRight && sameTop != sameBottom) {
+    const qreal from = sameTop ? was.bottom() : was.top(), to = sameTop ? now.bottom() : now.top();
+    strip.setTop(std::min(from, to) - kInkEdge);
+    strip.setBottom(std::max(from, to) + kInkEdge);
+  } else if (sameTop && sameBottom && sameLeft != sameRight) {
+    const qreal from = sameLeft ? was.right() : was.left(),
+                to = sameLeft ? now.right() : now.left();
+    strip.setLeft(std::min(from, to) - kInkEdge);
+    strip.setRight(std::max(from, to) + kInkEdge);
+  } else {
+    return std::nullopt;
+  }
+  return strip.toAlignedRect();
 }
 
 const TControl* PaintedOwner(const TFmxObject& o) {

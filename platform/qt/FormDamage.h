@@ -19,6 +19,17 @@ namespace plat::qt {
 // Antialiased edges and focus frames reach this far past a control's box.
 inline constexpr qreal kInkEdge = 2;
 
+// The control as kind T, or null.
+template <class T>
+const T* As(const TFmxObject& o) {
+  return dynamic_cast<const T*>(&o);
+}
+
+// The control's box in its own pixels.
+inline QRectF Local(const TControl& c) {
+  return QRectF(0, 0, c.Width(), c.Height());
+}
+
 // The painter and the damage share these two, so that a repaint covers exactly what is painted.
 // The transform from the control's local pixels to its parent's content pixels (position and
 // rotation about the centre).

@@ -23,15 +23,6 @@ const QColor kText(0x1E, 0x1E, 0x1E);
 // Behind selected text, light enough for the text's own colour to stay readable.
 const QColor kSelection(0xB4, 0xD5, 0xFE);
 
-template <class T>
-const T* As(const TFmxObject& o) {
-  return dynamic_cast<const T*>(&o);
-}
-
-QRectF Local(const TControl& c) {
-  return QRectF(0, 0, c.Width(), c.Height());
-}
-
 // A memo wraps its lines at word boundaries, and a word wider than the memo where the edge comes.
 QTextOption MemoWrap() {
   QTextOption o(Qt::AlignLeft | Qt::AlignTop);
@@ -230,81 +221,6 @@ std::optional<QRectF> FormPainter::ScrollThumb(const TControl& c) {
   const float maxOff = content - h;
   const float y = (h - thumbH) * std::clamp(offset / maxOff, 0.0f, 1.0f);
   return QRectF(c.Width() - 7, y, 5, thumbH);
-}
-
-// ---- tree ----
-
-void FormPainter::PaintForm(QPainter& p, const TForm& form) {
-  PaintForm(p, form, QRectF(0, 0, form.ClientWidth(), form.ClientHeight()));
-}
-
-void FormPainter::PaintForm(QPainter& p, const TForm& form, const QRectF& exposed) {
-  form_ = &form;
-  animating = false;
-  exposed_ = p.worldTransform().mapRect(exposed);  // device pixels, as the records are
-  parentsClip_ = ParentsClip();
-  previous_.swap(painted_);
-  painted_.clear();
-  previousSpinning_.swap(spinning_);
-  spinning_.clear();
-  paintOrder_ = 0;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setRenderHint(QPainter::TextAntialiasing, true);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  if (pass_ != Pass::Above)
-    p.fillRect(QRectF(0, 0, form.ClientWidth(), form.ClientHeight()) & exposed,
-               ToQColor(form.Fill()));
-  for (const TFmxObject* o : form.Children()) PaintObject(p, *o, nullptr, 1.0f);
-  p.restore();
-  previous_.clear();
-  previousSpinning_.clear();
-}
-
-void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* parent,
-                              float opacity) {
-  const auto* c = As<TControl>(o);
-  if (!c || !Shown(*c, parent)) return;
-  float op = opacity * c->Opacity();
-  // Dimmed once where the disabled part of the tree starts, not again for every level inside.
-  if (!c->Enabled() && (!parent || parent->AbsoluteEnabled())) op *= kDisabledOpacity;
-  if (op <= 0.002f) return;
-  if (CarryOver(*c, parent)) return;
-
-  p.save();
-  p.setTransform(PlaceInParent(*c), true);
-  p.setOpacity(op);
-  if (c == passAt_) passReached_ = true;
-  for (PassItem& it : passItems_)
-    if (it.control == c) it.reached = true;
-  const bool draw = RecordPainted(p, *c);
-  QRegion clip;
-  if (draw && PassDraws(painted_[c].ink, clip)) PaintClipped(p, clip, [&] { PaintSelf(p, *c); });
-
-  if (!c->Children().empty()) {
-    p.save();
-    const bool clips = c->ClipChildren() || As<TScrollBox>(*c) || As<TListBox>(*c) ||
-                       As<TTabControl>(*c) || As<TChart>(*c);
-    const ParentsClip parentsClip = parentsClip_;
-    if (clips) {
-      p.setClipRect(Local(*c), Qt::IntersectClip);
-      parentsClip_.Add(p.worldTransform(), Local(*c));
-    }
-    const TPointF off = c->ChildOffset();
-    p.translate(off.X, off.Y);
-    for (const TFmxObject* child : c->Children()) PaintObject(p, *child, c, op);
-    p.restore();
-    parentsClip_ = parentsClip;
-  }
-  p.setOpacity(op);
-  // Above the children: a change among them counts as beneath it now.
-  QRegion overlayClip;
-  if (draw && PassDraws(painted_[c].ink, overlayClip))
-    PaintClipped(p, overlayClip, [&] { PaintOverlay(p, *c); });
-  p.restore();
-  if (parent)
-    if (auto it = painted_.find(c); it != painted_.end())
-      RecordSubtree(*parent, it->second.subtree);
 }
 
 void FormPainter::PaintOverlay(QPainter& p, const TControl& c) {

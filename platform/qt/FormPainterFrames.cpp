@@ -1,5 +1,6 @@
-// The painter's memory of what it painted where (for repainting only what changed), and the busy
-// indicator's turns drawn over a kept picture of what lies beneath it.
+// The painter's memory of what it painted where (for repainting only what changed), changes painted
+// over kept images of what lies beneath them, charts over their kept frames, and the busy
+// indicator's looks.
 
 #include <QPaintEngine>
 #include <QtMath>
@@ -58,32 +59,6 @@ std::optional<QRect> FormPainter::Damage(const TFmxObject& what) const {
 QRect FormPainter::DamageIn(const TControl& c, const TRectF& area) {
   // Antialiased edges reach a pixel past the area; rounding another.
   return WindowTransform(c).mapRect(ToQRect(area)).toAlignedRect().adjusted(-1, -1, 1, 1);
-}
-
-bool FormPainter::CarryOver(const TControl& c, const TControl* parent) {
-  if (pass_ != Pass::Above || changedChain_.contains(&c)) return false;
-  const auto it = previous_.find(&c);
-  if (it == previous_.end() || it->second.subtree.intersects(exposed_)) return false;
-  const int shift = paintOrder_ - it->second.order;
-  int last = it->second.order;
-  CarryRecords(c, shift, last);
-  paintOrder_ = last + shift + 1;
-  if (parent) RecordSubtree(*parent, it->second.subtree);
-  return true;
-}
-
-void FormPainter::CarryRecords(const TControl& c, int shift, int& last) {
-  // A control not painted last time is not now either: nothing in the subtree changed.
-  const auto it = previous_.find(&c);
-  if (it == previous_.end()) return;
-  PaintedArea area = it->second;
-  last = std::max(last, area.order);
-  area.order += shift;
-  painted_[&c] = area;
-  for (const Change& s : previousSpinning_)
-    if (s.control == &c) spinning_.push_back(s), animating = true;
-  for (const TFmxObject* child : c.Children())
-    if (const auto* cc = dynamic_cast<const TControl*>(child)) CarryRecords(*cc, shift, last);
 }
 
 // ---- changes painted over kept images of what lies beneath ----
@@ -205,54 +180,6 @@ bool FormPainter::PaintChanges(QPainter& p, const TForm& form, const QRegion& re
   return true;
 }
 
-bool FormPainter::PassDraws(const QRectF& painted, QRegion& clip) {
-  switch (pass_) {
-    case Pass::All:
-      return true;
-    case Pass::Beneath:
-      return !passReached_;
-    case Pass::Above:
-      break;
-  }
-  // Always clipped to the changes it lies above, also when that is every change it meets: one
-  // rectangle keeps the raster engine on its fast paths.
-  for (const PassItem& it : passItems_)
-    if (it.reached && painted.intersects(it.area)) clip += it.area;
-  return !clip.isEmpty();
-}
-
-void FormPainter::PaintClipped(QPainter& p, const QRegion& clip,
-                               const std::function<void()>& paint) {
-  if (clip.isEmpty()) return paint();
-  p.save();
-  const QTransform t = p.worldTransform();
-  p.setWorldTransform(QTransform());
-  if (auto within = clip.rectCount() == 1 ? parentsClip_.Within(clip.boundingRect()) : std::nullopt)
-    p.setClipRect(*within, Qt::ReplaceClip);
-  else
-    p.setClipRegion(clip, Qt::IntersectClip);
-  p.setWorldTransform(t);
-  paint();
-  p.restore();
-}
-
-void FormPainter::ParentsClip::Add(const QTransform& t, const QRectF& box) {
-  if (t.type() > QTransform::TxTranslate) {
-    known_ = false;
-    return;
-  }
-  // Rounded edge by edge, as the raster engine rounds a rectangle clip.
-  const QRectF r = t.mapRect(box);
-  const QRect edges(QPoint(qRound(r.left()), qRound(r.top())),
-                    QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
-  rect_ = rect_ ? *rect_ & edges : edges;
-}
-
-std::optional<QRect> FormPainter::ParentsClip::Within(const QRect& area) const {
-  if (!known_) return std::nullopt;
-  return rect_ ? *rect_ & area : area;
-}
-
 // ---- charts over their kept frames ----
 
 void FormPainter::WholeChanged(const TFmxObject* what) {
@@ -265,14 +192,12 @@ void FormPainter::WholeChanged(const TFmxObject* what) {
 }
 
 void FormPainter::PaintChartKeepingFrame(QPainter& p, const TChart& chart) {
-  const QTransform& t = p.worldTransform();
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QSize size(static_cast<int>(std::ceil(chart.Width())),
                    static_cast<int>(std::ceil(chart.Height())));
-  auto whole = [dpr](qreal v) { return std::abs(v * dpr - std::round(v * dpr)) < 1e-6; };
   // Only a move by whole pixels puts a kept picture's pixels where painting would put them.
-  if (t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy()) || p.opacity() < 1.0 ||
-      size.isEmpty() || chart.Width() != size.width() || chart.Height() != size.height())
+  if (!OnWholePixels(p, QPointF(0, 0)) || p.opacity() < 1.0 || size.isEmpty() ||
+      chart.Width() != size.width() || chart.Height() != size.height())
     return PaintChart(p, chart);
   ChartFrame& f = chartFrames_[&chart];
   std::vector<double> ranges = chart.AxisRanges();

@@ -94,13 +94,18 @@ void DrawPictureWrapped(QPainter& p, const std::string& picture, const QRectF& r
   p.drawTiledPixmap(rect, tile, QPointF());
 }
 
-void DrawImageAt(QPainter& p, const QPointF& at, const QImage& image) {
+bool OnWholePixels(const QPainter& p, const QPointF& at) {
   const QTransform& t = p.worldTransform();
   const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
   const QPointF placed = t.map(at) * dpr;
   auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
-  if (!p.testRenderHint(QPainter::SmoothPixmapTransform) || t.type() > QTransform::TxTranslate ||
-      image.devicePixelRatio() != dpr || !whole(placed.x()) || !whole(placed.y()))
+  return t.type() <= QTransform::TxTranslate && whole(placed.x()) && whole(placed.y());
+}
+
+void DrawImageAt(QPainter& p, const QPointF& at, const QImage& image) {
+  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  if (!p.testRenderHint(QPainter::SmoothPixmapTransform) || image.devicePixelRatio() != dpr ||
+      !OnWholePixels(p, at))
     return p.drawImage(at, image);
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -39,6 +39,9 @@ QBrush ToQBrush(const TBrush& b, const QRectF& rect);
 void DrawPictureWrapped(QPainter& p, const std::string& picture, const QRectF& rect,
                         TWrapMode wrap);
 
+// Whether the painter puts at on a whole device pixel, moved without turning or scaling.
+bool OnWholePixels(const QPainter& p, const QPointF& at);
+
 // Draws image with its top left at at. Landing on whole pixels it is copied with the smoothing
 // hint off (nothing to smooth there): with it the raster engine leaves its fast copy and hands
 // tall images to worker threads.

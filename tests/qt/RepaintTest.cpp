@@ -215,6 +215,17 @@ void SetBarHeight(plat::TRectangle& bar, float h) {
   bar.SetBounds(bar.Position().X, bottom - h, bar.Width(), h);
 }
 
+// On the chart page the marker moves, change is made and painted, and the marker moves again.
+void ChangeBetweenMarkerMoves(TDemoForm& f, const std::function<void()>& change) {
+  f.Pages_tabcontrol->SetTabIndex(1);
+  const double first[] = {30, 30}, second[] = {60, 60}, ys[] = {0, 110};
+  f.Marker_series->ReplacePoints(first, ys);
+  LetPaint();
+  change();
+  LetPaint();
+  f.Marker_series->ReplacePoints(second, ys);
+}
+
 void StepNumberBox(TDemoForm& f, int times) {
   for (int i = 1; i <= times; ++i) {
     f.Corr_numbox->SetValue(i);
@@ -261,14 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ChangeCase{"chart labels recoloured between marker moves",
                    [](TDemoForm& f) {
-                     f.Pages_tabcontrol->SetTabIndex(1);
-                     const double xs[] = {30, 30}, ys[] = {0, 110};
-                     f.Marker_series->ReplacePoints(xs, ys);
-                     LetPaint();
-                     f.Demo_chart->LeftAxis().SetLabelsColor(0xFFFF0000);
-                     LetPaint();
-                     const double xs2[] = {60, 60};
-                     f.Marker_series->ReplacePoints(xs2, ys);
+                     ChangeBetweenMarkerMoves(
+                         f, [&] { f.Demo_chart->LeftAxis().SetLabelsColor(0xFFFF0000); });
                    }},
         ChangeCase{"page switched", [](TDemoForm& f) { f.Pages_tabcontrol->SetTabIndex(1); }},
         ChangeCase{"plain bar grew and shrank again and again",
@@ -291,14 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         ChangeCase{"series beneath the marker changed between marker moves",
                    [](TDemoForm& f) {
-                     f.Pages_tabcontrol->SetTabIndex(1);
-                     const double xs[] = {30, 30}, ys[] = {0, 110};
-                     f.Marker_series->ReplacePoints(xs, ys);
-                     LetPaint();
-                     f.Curve_series->AddXY(105, 5);
-                     LetPaint();
-                     const double xs2[] = {70, 70};
-                     f.Marker_series->ReplacePoints(xs2, ys);
+                     ChangeBetweenMarkerMoves(f, [&] { f.Curve_series->AddXY(105, 5); });
                    }}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) {
       std::string n = info.param.name;
