@@ -31,6 +31,7 @@
 #include "datalog/File.h"
 #include "emulator/BluetoothPeer.h"
 #include "emulator/Converter.h"
+#include "mainwindow/Pages.h"
 #include "mainwindow/TabbedFiles.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
@@ -40,8 +41,6 @@
 #include "platform/qt/QtApp.h"
 
 namespace {
-
-constexpr int kTablePage = 1;
 
 class ScreenshotKey : public QObject {
  public:

@@ -9,10 +9,17 @@
 
 inline constexpr std::size_t kPresetItemCount = 6;
 inline constexpr std::size_t kMinePresetItem = 0;
+inline constexpr std::size_t kNewStandardPresetItem = 1;
+inline constexpr std::size_t kOldStandardPresetItem = 2;
 // The presets whose outputs the window treats apart.
 inline constexpr std::size_t kBmw4PinPresetItem = 3;
 inline constexpr std::size_t kBmw3PinPresetItem = 4;
 inline constexpr std::size_t kFiatStiloPresetItem = 5;
+
+// Converter ids of the identify reply that show preset items: the two BMW items, the two
+// standard items. The id that shows "Fiat Stilo" depends on the build (BuildVariant.h).
+inline constexpr std::int32_t kBmwPresetsConverterId = 0;
+inline constexpr std::int32_t kStandardPresetsConverterId = 3;
 
 inline constexpr std::array<std::string_view, kPresetItemCount> kPresetItemTexts = {
     "Мои/Mine",  "NEW Стандарт/Standard", "OLD Стандарт/Standard", "BMW 4Pin", "BMW 3Pin",

@@ -26,7 +26,7 @@ void Table::RestoreTab() {
 }
 
 void Table::LoadPreset(std::size_t item) {
-  if (item == 0 || item >= kPresetItemCount) return;
+  if (item == kMinePresetItem || item >= kPresetItemCount) return;
   cmd::TSettingsValues v{};
   const auto& preset = kPresetValues[item - 1];
   for (std::size_t i = 0; i < preset.size(); ++i) v[i] = preset[i];
@@ -37,7 +37,7 @@ void Table::LoadPreset(std::size_t item) {
 void Table::ApplyPresetItem(int item) {
   if (item == static_cast<int>(kMinePresetItem))
     RestoreTab();
-  else if (item > 0)
+  else if (item > static_cast<int>(kMinePresetItem))
     LoadPreset(static_cast<std::size_t>(item));
 }
 

@@ -53,11 +53,11 @@ class Table : public plat::TComponent {
   static constexpr std::size_t GetTabSize() { return cmd::kSettingsCount; }
   void BackupTab();
   void RestoreTab();
-  void LoadPresetNewStandard() { LoadPreset(1); }
-  void LoadPresetOldStandard() { LoadPreset(2); }
-  void LoadPresetBmw4Pin() { LoadPreset(3); }
-  void LoadPresetBmw3Pin() { LoadPreset(4); }
-  void LoadPresetFiatStilo() { LoadPreset(5); }
+  void LoadPresetNewStandard() { LoadPreset(kNewStandardPresetItem); }
+  void LoadPresetOldStandard() { LoadPreset(kOldStandardPresetItem); }
+  void LoadPresetBmw4Pin() { LoadPreset(kBmw4PinPresetItem); }
+  void LoadPresetBmw3Pin() { LoadPreset(kBmw3PinPresetItem); }
+  void LoadPresetFiatStilo() { LoadPreset(kFiatStiloPresetItem); }
   // Runs the operation of a preset selector item: 0 restores the backup, 1 to 5 load a preset;
   // any other index does nothing.
   void ApplyPresetItem(int item);
@@ -93,7 +93,8 @@ class Table : public plat::TComponent {
 
   // Builds the table side once: styles the chart, adds its series and edit-target buttons, loads
   // the default preset, zeroes the tables, shows the MAF settings and records the first snapshot.
-  // offerInterpolate, secondTitle and secondColour have no effect.
+  // Kept: the system's interface names offerInterpolate, secondTitle and secondColour; they have
+  // no effect.
   void Init(plat::TChart* chart, bool showTrained, bool offerInterpolate,
             const std::string& curveTitle, std::uint32_t curveColour,
             const std::string& secondTitle, std::uint32_t secondColour, const TMafBoxes& boxes,
@@ -103,7 +104,7 @@ class Table : public plat::TComponent {
   // Takes the MAF settings from their number boxes (before a live send or a file save). A
   // SmoothTps_nb text that is no decimal number raises after 256..260 are stored.
   void ControlsToSettings();
-  // The table tab's one-to-one command calls it; there is nothing left for it to do.
+  // Kept empty: the system's interface has the one-to-one command call it; nothing is left to do.
   void EmptyHook() {}
   static constexpr std::int32_t GetPointCount() { return corr::kPointCount; }
   static constexpr std::int32_t IatCorrFirst() { return corr::kIatFirst; }
@@ -157,7 +158,8 @@ class Table : public plat::TComponent {
   bool DashReady = false;
   float PressX = 0, PressY = 0;
   std::int32_t WindowFirst = 0, WindowLast = 0;
-  // Live positions the dash chart draws; nothing writes them, so they stay 0.
+  // Live positions the dash chart draws. Kept: the system's interface names them; nothing writes
+  // them, so they stay 0.
   std::int32_t LivePointX = 0, LivePointY = 0, IatCursor = 0, EctCursor = 0;
   std::int8_t IatLive = 0, EctLive = 0;
   plat::TChart* TableChart = nullptr;

@@ -10,6 +10,7 @@
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "mainwindow/DialTurn.h"
+#include "mainwindow/SetupViews.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
@@ -39,7 +40,7 @@ constexpr int kTypeTab = 0, kTypeEct = 1, kTypeIat = 2, kTypeSmoothing = 3;
 // Apply modes of Table::ApplyDelta and the live modes of Table::SetCorrection.
 constexpr std::int32_t kApplyWindow = 0, kApplyCentre = 1, kApplyMin = 3, kApplyMax = 4;
 constexpr std::int32_t kLiveStep = 1, kLiveWindow = 2;
-// Id 8 plays numbered sounds up to this factor.
+// msgMafSmoothing plays numbered sounds up to this factor.
 constexpr double kLastNumberedSound = 20;
 constexpr std::string_view kSmoothingFailedText =
     "Maf Smooth Factor=1, but the pulsations of it's signal is still high!/n Please check MAF "
@@ -58,18 +59,9 @@ bool Pressed(plat::TComponent* sender) {
 }  // namespace
 
 void TTabbedForm::InitCorrectionTable() {
-  TMafBoxes boxes;
-  boxes.SmoothTps_nb = SmoothTps_nb;
-  boxes.SmoothMaf_nb = SmoothMaf_nb;
-  boxes.SmoothRpm_nb = SmoothRpm_nb;
-  boxes.MafTime_nb = MafTime_nb;
-  boxes.Treshold_nb = Treshold_nb;
-  boxes.EnrichmentFactor_nb = EnrichmentFactor_nb;
-  boxes.EnleanmentFactor_nb = EnleanmentFactor_nb;
-  boxes.TpsThreshold_nb = TpsThreshold_nb;
   Table->Init(
-      TableChart, true, true, "Tab1", kCurveColour, "Tab2", kSecondColour, boxes,
-      [this](const std::string& t) { ToastMessage_On(t); },
+      TableChart, true, true, "Tab1", kCurveColour, "Tab2", kSecondColour,
+      static_cast<const TMafBoxes&>(*this), [this](const std::string& t) { ToastMessage_On(t); },
       [this](const std::string& t) { ToastMessage_Off(t); });
   Table->InitDashChart(DashChart);
 }
@@ -401,14 +393,14 @@ void TTabbedForm::ClearTrainedAll_sbtnClick(plat::TComponent* /*sender*/) {
 
 void TTabbedForm::CorrSetup_rectClick(plat::TComponent* /*sender*/) {
   CorrSetup_ani->SetDelay(0);
-  CorrSetup_ani->Tag = 1;
+  CorrSetup_ani->Tag = kOpenViewTag;
   CorrSetup_ani->Start();
 }
 
 void TTabbedForm::CorrSetup_aniFinish(plat::TComponent* /*sender*/) {
   CorrSetup_ani->Stop();
-  // Tag 0 is the attention play when the dashboard is chosen: nothing opens then.
-  if (CorrSetup_ani->Tag != 1) return;
+  // The attention play when the dashboard is chosen opens nothing.
+  if (CorrSetup_ani->Tag != kOpenViewTag) return;
   Corr_Setup_layout->SetOpacity(0);
   Corr_Setup_layout->SetVisible(true);
   Corr_Setup_ani->Start();
@@ -442,7 +434,7 @@ void TTabbedForm::Marker_rectMouseUp(plat::TComponent* /*sender*/, plat::TMouseB
   SetLogMarker(false, plat::TGradient::Linear(kMarkerUpFrom, kMarkerUpTo));
 }
 
-// ---- messages 7 and 8 ------------------------------------------------------------------------
+// ---- msgAutoCorrStep and msgMafSmoothing -------------------------------------------------------
 
 void TTabbedForm::AutoCorrStep(const TAutoCorrStepMessage& msg) {
   TrackBarMafNach->SetValue(msg.MafBeg);

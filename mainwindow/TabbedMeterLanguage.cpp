@@ -2,6 +2,7 @@
 // button's colour animation, whose end does the work.
 
 #include "mainwindow/Language.h"
+#include "mainwindow/MeterChannels.h"
 #include "mainwindow/TabbedTemplate.h"
 
 namespace {
@@ -15,8 +16,8 @@ struct TMeterChannel {
   const char* Picture;
   const char* Button;
 };
-// By tag: 0 the language button, 1..6 the channels.
-constexpr TMeterChannel kChannels[] = {
+// By tag: kLanguageButtonTag, then the channels from kFirstMeterChannel to kLastMeterChannel.
+constexpr TMeterChannel kChannels[kLastMeterChannel + 1] = {
     {"LangAnimation", nullptr, nullptr},
     {"One_ani", "TpsMultimeter1_img", "One_rect"},
     {"Two_ani", "TpsMultimeter2_img", "Two_rect"},
@@ -25,7 +26,6 @@ constexpr TMeterChannel kChannels[] = {
     {"O2_ani", "TpsMultimeterO2_img", "O2_rect"},
     {"IAT_ani", "TpsMultimeterIAT_img", "IAT_rect"},
 };
-constexpr std::intptr_t kO2Channel = 5;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void TTabbedForm::LangAnimationFinish(plat::TComponent* sender) {
   const std::intptr_t tag = sender->Tag;
   plat::TColorAnimation* ani = LangOrMeterAnimation(tag);
   if (!ani) return;
-  if (tag == 0) {
+  if (tag == kLanguageButtonTag) {
     // The button's text, not the language byte, says which language shows.
     const bool toEnglish = Lang_txt->Text() == "Ru";
     Language = toEnglish ? 1 : 0;
@@ -67,7 +67,7 @@ void TTabbedForm::LangAnimationFinish(plat::TComponent* sender) {
   const TMeterChannel& ch = kChannels[static_cast<std::size_t>(tag)];
   if (auto* picture = dynamic_cast<plat::TControl*>(FindByName(ch.Picture)))
     picture->SetVisible(true);
-  if (tag == kO2Channel) OxBase_rect->SetVisible(true);
+  if (tag == kO2MeterChannel) OxBase_rect->SetVisible(true);
   if (auto* button = dynamic_cast<plat::TShape*>(FindByName(ch.Button))) {
     button->Fill().SetKind(plat::TBrushKind::Solid);
     button->Fill().SetColor(kSelectedMeterColour);

@@ -2,6 +2,7 @@
 // plus and minus buttons with their auto-repeat, the preset selector and the service gestures.
 
 #include <string>
+#include <utility>
 
 #include "converter/Presets.h"
 #include "converter/RXTX.h"
@@ -25,6 +26,27 @@ constexpr plat::TAlphaColor kServiceGrey = 0xFF808080;
 constexpr std::string_view kFiatStilo = kPresetItemTexts[kFiatStiloPresetItem];
 constexpr std::string_view kBmw3Pin = kPresetItemTexts[kBmw3PinPresetItem];
 constexpr std::string_view kBmw4Pin = kPresetItemTexts[kBmw4PinPresetItem];
+
+// The window's named radio buttons, by the settings-table row that binds each.
+using TRadioMember = plat::TRadioButton* TTabbedForm::*;
+constexpr std::pair<TRadioMember, settings::TIndex> kNamedSettingButtons[] = {
+    {&TTabbedForm::RB_OUT1_MIN, settings::kOut1Min},
+    {&TTabbedForm::RB_OUT1, settings::kOut1Hyst},
+    {&TTabbedForm::Rb_Out1_AlphaMin, settings::kOut1AlphaMin},
+    {&TTabbedForm::RbHyst2, settings::kOut1AlphaHyst},
+    {&TTabbedForm::Track1MaxRB, settings::kOut1Lim},
+    {&TTabbedForm::Track2MinRB, settings::kOut2Min},
+    {&TTabbedForm::RB_OUT_WOT_K, settings::kOut2Wot},
+    {&TTabbedForm::Alpha2RB, settings::kOut2AlphaMin},
+    {&TTabbedForm::RB_AlphaWot, settings::kOut2AlphaWot},
+    {&TTabbedForm::RB_OUT2_MaxAlpha, settings::kOut2AlphaMax},
+    {&TTabbedForm::Track2MaxRB, settings::kOut2Lim},
+    {&TTabbedForm::RB_AT_MIN, settings::kAtMin},
+    {&TTabbedForm::RB_AT, settings::kAtMax},
+    {&TTabbedForm::RB_AT_AlphaMin, settings::kAtAlphaMin},
+    {&TTabbedForm::RB_AT_AlphaMax, settings::kAtAlphaMax},
+    {&TTabbedForm::RbAlpha, settings::kAngleOffset},
+};
 
 }  // namespace
 
@@ -63,22 +85,6 @@ void TTabbedForm::RegisterSettingsHandlers() {
 
 void TTabbedForm::BindSettingsControls() {
   BIND_CONTROL(TracksChart);
-  BIND_CONTROL(RbAlpha);
-  BIND_CONTROL(Alpha2RB);
-  BIND_CONTROL(RB_AT_AlphaMin);
-  BIND_CONTROL(RB_AT_AlphaMax);
-  BIND_CONTROL(RB_AlphaWot);
-  BIND_CONTROL(RbHyst2);
-  BIND_CONTROL(Rb_Out1_AlphaMin);
-  BIND_CONTROL(RB_OUT1_MIN);
-  BIND_CONTROL(RB_OUT1);
-  BIND_CONTROL(RB_OUT2_MaxAlpha);
-  BIND_CONTROL(RB_OUT_WOT_K);
-  BIND_CONTROL(RB_AT_MIN);
-  BIND_CONTROL(RB_AT);
-  BIND_CONTROL(Track1MaxRB);
-  BIND_CONTROL(Track2MaxRB);
-  BIND_CONTROL(Track2MinRB);
   BIND_CONTROL(PlusBtn);
   BIND_CONTROL(MinusBtn);
   BIND_CONTROL(TimerPlusMinusButtons);
@@ -107,7 +113,10 @@ void TTabbedForm::BindSettingsControls() {
   BIND_CONTROL(Label9);
   BIND_CONTROL(Angle_SpinBox);
   BIND_CONTROL(KickDown_switch);
+  // The settings' radio buttons are bound once, by the names in the settings table; the named
+  // members are the program's own table's rows.
   BindSettingButtons();
+  for (const auto& [member, row] : kNamedSettingButtons) this->*member = settingButtons_[row];
 }
 
 // ---- settings table ----------------------------------------------------------------------------
@@ -168,8 +177,8 @@ void TTabbedForm::ShowOutputSettings() {
 
 void TTabbedForm::MinusBtnClick(plat::TComponent* sender) {
   if (!Table || !sender) return;
-  const bool stepping = sender->Tag == 0 || sender->Tag == 1;
-  const bool plus = sender->Tag == 1;
+  const bool stepping = sender->Tag == kMinusTag || sender->Tag == kPlusTag;
+  const bool plus = sender->Tag == kPlusTag;
   if (stepping && Settings_rb->IsChecked()) {
     const int next = settings::StepSelector(VisiblePresetItems(), SettingsCombo->ItemIndex(), plus);
     if (next >= 0) SettingsCombo->SetItemIndex(next);  // applies and sends the preset
@@ -192,14 +201,14 @@ std::vector<bool> TTabbedForm::VisiblePresetItems() const {
 }
 
 plat::TControl* TTabbedForm::PlusMinusButton() const {
-  return PlusMinusTag == 1 ? static_cast<plat::TControl*>(PlusBtn)
-                           : static_cast<plat::TControl*>(MinusBtn);
+  return PlusMinusTag == kPlusTag ? static_cast<plat::TControl*>(PlusBtn)
+                                  : static_cast<plat::TControl*>(MinusBtn);
 }
 
 void TTabbedForm::MinusBtnMouseDown(plat::TComponent* sender, plat::TMouseButton /*button*/,
                                     plat::TShiftState /*shift*/, float /*x*/, float /*y*/) {
   PlusMinusTicks = 0;
-  PlusMinusTag = sender ? static_cast<std::int32_t>(sender->Tag) : 0;
+  PlusMinusTag = sender ? static_cast<std::int32_t>(sender->Tag) : kMinusTag;
   TimerPlusMinusButtons->SetInterval(kRepeatIntervalMs);
   TimerPlusMinusButtons->SetEnabled(true);
 }

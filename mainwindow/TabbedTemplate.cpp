@@ -7,13 +7,18 @@
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/BuildVariant.h"
+#include "converter/Presets.h"
 #include "converter/RXTX.h"
 #include "converter/Tabgrid.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/File.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
+#include "mainwindow/CommandTags.h"
 #include "mainwindow/Language.h"
+#include "mainwindow/MeterChannels.h"
+#include "mainwindow/Pages.h"
 #include "mainwindow/SaveLoadProgramState.h"
+#include "mainwindow/SetupViews.h"
 #include "mainwindow/SoundFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
@@ -243,7 +248,7 @@ void TTabbedForm::INIT() {
     MTabControl->SetActiveTab(TabItem1);
     ToastLayout->SetOpacity(0);
     MTabControl->SetTabPosition(plat::TTabPosition::Bottom);
-    MTabControl->SetTabIndex(3);
+    MTabControl->SetTabIndex(kDashboardPage);
     MTabControl->SetTabPosition(plat::TTabPosition::None);
 
     Log = new TOrlekLog(this, O2Grid, Link, Broadcaster);
@@ -270,7 +275,7 @@ void TTabbedForm::INIT() {
       O2Grid->FillDefault(TTabGrid::kDefaultValue, TTabGrid::kDefaultXMax, TTabGrid::kDefaultYMax);
       O2Grid->Min = TTabGrid::kDefaultMin;
       O2Grid->Max = TTabGrid::kDefaultMax;
-      MeterChannel = 1;
+      MeterChannel = kFirstMeterChannel;
     }
   } catch (const plat::Exception& e) {
     plat::ShowMessage(e.Message());
@@ -285,7 +290,8 @@ void TTabbedForm::INIT() {
 }
 
 plat::TColorAnimation* TTabbedForm::MeterAnimation(std::int32_t channel) const {
-  if (channel < 1 || channel > 6) return nullptr;  // 0 would be the language button's
+  // Below the first channel is the language button's.
+  if (channel < kFirstMeterChannel || channel > kLastMeterChannel) return nullptr;
   return LangOrMeterAnimation(channel);
 }
 
@@ -350,21 +356,11 @@ void TTabbedForm::StopWorkers() {
 void TTabbedForm::Dispatch(TOrlekMessage& msg) {
   switch (msg.Msg) {
     case msgStreamStarted:
-      for (plat::TControl* c :
-           {static_cast<plat::TControl*>(DashWriteTab_rect),
-            static_cast<plat::TControl*>(DashReadTab_rect),
-            static_cast<plat::TControl*>(WriteTab_rect), static_cast<plat::TControl*>(ReadTab_rect),
-            static_cast<plat::TControl*>(ComboBoxO2)})
-        c->SetEnabled(false);
+      EnableStreamLockedControls(false);
       plat::ReportScriptEvent("stream started");
       break;
     case msgStreamStopped:
-      for (plat::TControl* c :
-           {static_cast<plat::TControl*>(DashWriteTab_rect),
-            static_cast<plat::TControl*>(DashReadTab_rect),
-            static_cast<plat::TControl*>(WriteTab_rect), static_cast<plat::TControl*>(ReadTab_rect),
-            static_cast<plat::TControl*>(ComboBoxO2)})
-        c->SetEnabled(true);
+      EnableStreamLockedControls(true);
       Start_img->SetVisible(true);
       Stop_img->SetVisible(false);
       plat::ReportScriptEvent("stream stopped");
@@ -382,23 +378,24 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
           c->SetEnabled(true);
         if (BTMethod->GetReceivedReplyLen() > 1) {
           const std::int32_t id = BTMethod->GetDeviceId();
-          auto show = [this](int item) {
-            if (plat::TListBoxItem* it = SettingsCombo->ListItem(item)) it->SetVisible(true);
+          auto show = [this](std::size_t item) {
+            if (plat::TListBoxItem* it = SettingsCombo->ListItem(static_cast<int>(item)))
+              it->SetVisible(true);
           };
-          if (id == 0) {
-            show(3);
-            show(4);
-          } else if (id == 3) {
-            show(1);
-            show(2);
+          if (id == kBmwPresetsConverterId) {
+            show(kBmw4PinPresetItem);
+            show(kBmw3PinPresetItem);
+          } else if (id == kStandardPresetsConverterId) {
+            show(kNewStandardPresetItem);
+            show(kOldStandardPresetItem);
           } else if (id == ActiveBuildVariant().FiatStiloPresetId) {
-            show(5);
+            show(kFiatStiloPresetItem);
           }
         }
         SettingsCombo->SetEnabled(true);
         Settings_rb->SetEnabled(true);
         if (Start_img->Visible()) {
-          MTabControl->SetTabIndex(3);
+          MTabControl->SetTabIndex(kDashboardPage);
           ReadTab_rectClick(ReadTab_rect);
         }
       } else {
@@ -419,15 +416,9 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       break;
     }
     case msgLinkLost:
-      BTTabSel_ani->Start();
-      Countdown = 60;
-      BtTime_lbl->SetText("60");
-      TimerBT->SetEnabled(true);
-      Link->MarkDisconnected();
       // The log thread has already cleared the link's flag: close the socket whatever the flag
       // says, or the converter's serial channel can stay taken by the dead link.
-      DropLink();
-      BTMethod->StartConnectTask();
+      StartSearch(true);
       plat::ReportScriptEvent("link lost");
       break;
     case msgLiveData:
@@ -452,30 +443,48 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
   }
 }
 
+void TTabbedForm::EnableStreamLockedControls(bool on) {
+  for (plat::TControl* c :
+       {static_cast<plat::TControl*>(DashWriteTab_rect),
+        static_cast<plat::TControl*>(DashReadTab_rect), static_cast<plat::TControl*>(WriteTab_rect),
+        static_cast<plat::TControl*>(ReadTab_rect), static_cast<plat::TControl*>(ComboBoxO2)})
+    c->SetEnabled(on);
+}
+
 // Close-and-wake: the socket stays alive for a worker that holds it, which gets an error.
 void TTabbedForm::DropLink() {
   BTMethod->DropLink();
+}
+
+void TTabbedForm::StartSearch(bool dropSocket) {
+  BTTabSel_ani->Start();
+  Countdown = kSearchSeconds;
+  BtTime_lbl->SetText(std::to_string(kSearchSeconds));
+  TimerBT->SetEnabled(true);
+  Link->MarkDisconnected();
+  if (dropSocket || BTMethod->IsConnected()) DropLink();
+  BTMethod->StartConnectTask();
 }
 
 // ---- bottom bar and Bluetooth page ------------------------------------------------------------
 
 void TTabbedForm::BTTabSel_rectClick(plat::TComponent* sender) {
   const auto tag = static_cast<std::uintptr_t>(sender ? sender->Tag : -1);
-  if (tag > 4) {
+  if (tag > static_cast<std::uintptr_t>(kMorePage)) {
     ToastMessage_Off("Error:BTTabSel_rectClick something wrong!");
     return;
   }
   switch (tag) {
-    case 1:
+    case kTablePage:
       TabTabSel_ani->Start();
       return;
-    case 2:
+    case kLogPage:
       LogTabSel_ani->Start();
       return;
-    case 3:
+    case kDashboardPage:
       DashTabSel_ani->Start();
       return;
-    case 4:
+    case kMorePage:
       MoreTabSel_ani->Start();
       return;
     default:
@@ -483,28 +492,22 @@ void TTabbedForm::BTTabSel_rectClick(plat::TComponent* sender) {
   }
   if (!BTMethod || !Link) return;  // INIT did not get this far
   if (StreamingRuns() && !BTMethod->LogRestartPending.load()) return;
-  if (MTabControl->TabIndex() != 0) {
-    MTabControl->SetTabIndex(0);
+  if (MTabControl->TabIndex() != kBluetoothPage) {
+    MTabControl->SetTabIndex(kBluetoothPage);
     return;
   }
-  BTTabSel_ani->Start();
-  Countdown = 60;
-  BtTime_lbl->SetText("60");
-  TimerBT->SetEnabled(true);
-  Link->MarkDisconnected();
-  if (BTMethod->IsConnected()) DropLink();
-  BTMethod->StartConnectTask();
+  StartSearch(false);
 }
 
 void TTabbedForm::BTTabSel_aniFinish(plat::TComponent* sender) {
   auto* ani = dynamic_cast<plat::TAnimation*>(sender);
   if (!ani) return;
   ani->SetEnabled(false);
-  if (ani->Tag != 0) MTabControl->SetTabIndex(static_cast<int>(ani->Tag));
-  if (ani->Tag == 3) {
+  if (ani->Tag != kBluetoothPage) MTabControl->SetTabIndex(static_cast<int>(ani->Tag));
+  if (ani->Tag == kDashboardPage) {
     for (plat::TBitmapAnimation* view : {CorrSetup_ani, Ox_ani, Throttle_ani}) {
       view->SetDelay(0.3);
-      view->Tag = 0;
+      view->Tag = kAttentionPlayTag;
       view->Start();
     }
   }
@@ -520,7 +523,7 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
     Link->FollowLink();
     Table->SetLink(Link);
     PlaySound(SoundPath(kGoodSound));
-    if (StreamingRuns()) MTabControl->SetTabIndex(3);
+    if (StreamingRuns()) MTabControl->SetTabIndex(kDashboardPage);
     TextConnection->SetText(TextConnection->Text() + "\n");
     return;
   }
@@ -536,7 +539,8 @@ void TTabbedForm::TimerBTTimer(plat::TComponent* /*sender*/) {
   --Countdown;
   if (Countdown <= 0) {
     BtTime_lbl->SetText("0");
-    Countdown = 61;
+    // The next tick counts down from the top again.
+    Countdown = kSearchSeconds + 1;
   } else {
     BtTime_lbl->SetText(std::to_string(Countdown));
   }
@@ -627,25 +631,25 @@ void TTabbedForm::TabMoreLayout_aniFinish(plat::TComponent* /*sender*/) {
 void TTabbedForm::ReadTab_rectClick(plat::TComponent* sender) {
   if (!sender) return;
   switch (sender->Tag) {
-    case 0:
+    case kTabReadTag:
       ReadTab_ani->Start();
       break;
-    case 1:
+    case kTabWriteTag:
       WriteTab_ani->Start();
       break;
-    case 2:
+    case kDashReadTag:
       DashReadTab_ani->Start();
       break;
-    case 3:
+    case kDashWriteTag:
       DashWriteTab_ani->Start();
       break;
-    case 4:
+    case kEngineTempTag:
       if (DashEngineTemp_ani->Running())
         DashEngineTemp_ani->Stop();
       else
         DashEngineTemp_ani->Start();
       break;
-    case 5:
+    case kBackTag:
       BackAnimation->Start();
       break;
     default:
@@ -656,9 +660,9 @@ void TTabbedForm::ReadTab_rectClick(plat::TComponent* sender) {
 void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
   if (!sender || !Table) return;
   switch (sender->Tag) {
-    case 0:
-    case 2:
-      (sender->Tag == 0 ? ReadTab_ani : DashReadTab_ani)->Stop();
+    case kTabReadTag:
+    case kDashReadTag:
+      (sender->Tag == kTabReadTag ? ReadTab_ani : DashReadTab_ani)->Stop();
       // The read holds this thread: a script times what it meets from here.
       plat::ReportScriptEvent("read started");
       // A refused or failed read keeps the user's own values and the preset shown.
@@ -666,17 +670,17 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
         Table->BackupTab();
         ShowOutputSettings();
         SettingsCombo->SetItemIndex(0);
-        if (sender->Tag == 2) ShowBusy(false);
+        if (sender->Tag == kDashReadTag) ShowBusy(false);
         WarnSettingsOutOfRange();
         plat::ReportScriptEvent("read ok");
       } else {
-        if (sender->Tag == 2) ShowBusy(false);
+        if (sender->Tag == kDashReadTag) ShowBusy(false);
         plat::ReportScriptEvent("read failed");
       }
       break;
-    case 1:
-    case 3:
-      (sender->Tag == 1 ? WriteTab_ani : DashWriteTab_ani)->Stop();
+    case kTabWriteTag:
+    case kDashWriteTag:
+      (sender->Tag == kTabWriteTag ? WriteTab_ani : DashWriteTab_ani)->Stop();
       // The written values become the user's own only once the converter proved to hold
       // them; a failed write leaves the backup and the shown preset alone.
       Table->OnWriteEnded = [this](bool ok, const cmd::TSettingsValues& written) {
@@ -688,10 +692,10 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       plat::ReportScriptEvent("write started");
       Table->WriteToConverter();
       break;
-    case 4:
+    case kEngineTempTag:
       DashEngineTemp_ani->Stop();
       break;
-    case 5:
+    case kBackTag:
       BackAnimation->Stop();
       BtnOkClosesViewClick(Button4);
       break;

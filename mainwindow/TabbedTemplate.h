@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
+#include "converter/CorrTable.h"
 #include "mainwindow/HeldHotKey.h"
 #include "platform/Animations.h"
 #include "platform/Chart.h"
@@ -31,7 +32,9 @@ namespace settings {
 struct TTable;
 }
 
-class TTabbedForm : public plat::TForm, public TOrlekReceiver {
+// The eight MAF number boxes (SmoothTps_nb, ...) are the window's TMafBoxes part, handed whole to
+// the correction table.
+class TTabbedForm : public plat::TForm, public TOrlekReceiver, public TMafBoxes {
  public:
   // Loads the form resource; no shared object exists until the first show.
   explicit TTabbedForm(plat::TComponent* owner);
@@ -216,7 +219,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   // ---- firmware transfer
   // Opens the file browser for firmware images.
   void FwUpd_rectClick(plat::TComponent* sender);
-  // Message 10 with a firmware image chosen for opening starts a transfer.
+  // msgFileChosen with a firmware image chosen for opening starts a transfer.
   void RouteFirmwareFile(const TFileChosenMessage& msg);
   // Starts one transfer of the image in fileName; a second one while it runs is refused.
   void StartFirmwareUpdate(const std::string& fileName);
@@ -290,14 +293,6 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TComboBox* ComboBoxAutoCorrType = nullptr;
   plat::TRoundRect* Marker_rect = nullptr;
   plat::TRectangle* DashMafMeter_rect = nullptr;
-  plat::TNumberBox* SmoothTps_nb = nullptr;
-  plat::TNumberBox* SmoothMaf_nb = nullptr;
-  plat::TNumberBox* SmoothRpm_nb = nullptr;
-  plat::TNumberBox* MafTime_nb = nullptr;
-  plat::TNumberBox* Treshold_nb = nullptr;
-  plat::TNumberBox* EnrichmentFactor_nb = nullptr;
-  plat::TNumberBox* EnleanmentFactor_nb = nullptr;
-  plat::TNumberBox* TpsThreshold_nb = nullptr;
   plat::TColorAnimation* OneToOne_ani = nullptr;
   plat::TSpeedButton* TabExtrap_btn = nullptr;
   plat::TSpeedButton* LogExtrap_btn = nullptr;
@@ -309,7 +304,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   plat::TRectangle* TabTopRectangle = nullptr;
   plat::TRectangle* Rectangle8 = nullptr;
 
-  // ---- files: open and save buttons, save-all, the browser's answer (message 10)
+  // ---- files: open and save buttons, save-all, the browser's answer (msgFileChosen)
   void TabOpen_rectClick(plat::TComponent* sender);
   void TabOpen_aniFinish(plat::TComponent* sender);
   void SaveAll_rectClick(plat::TComponent* sender);
@@ -326,7 +321,7 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   // ---- data log: streaming, live values, log charts (TabbedLog.cpp)
   void RegisterLogHandlers();
   void BindLogControls();
-  // Message 6: the live angle, outputs and O2 gauge.
+  // msgLiveData: the live angle, outputs and O2 gauge.
   void ShowLiveData(const TLiveDataMessage& live);
   void ChartLogGesture(plat::TComponent* sender, const plat::TGestureEventInfo& info,
                        bool& handled);
@@ -414,6 +409,11 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   static constexpr std::int32_t kServiceClicksNeeded = 7;
   static constexpr std::int32_t kOut1ClicksNeeded = 5;
   static constexpr std::int32_t kCalibrationSeconds = 10;
+  // The search's countdown starts here and, at 0, again from here.
+  static constexpr std::int32_t kSearchSeconds = 60;
+  // The Tag of MinusBtn and PlusBtn, and PlusMinusTag: the button a press or a repeat is for.
+  static constexpr std::int32_t kMinusTag = 0;
+  static constexpr std::int32_t kPlusTag = 1;
   std::int32_t PlusMinusTicks = 0;
   std::int32_t PlusMinusTag = 0;
   std::int32_t Out1Clicks = 0;
@@ -551,6 +551,11 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver {
   void PlaySound(const std::string& file);
   // Closes the link object's socket (waking a reader blocked on it) and clears its flag.
   void DropLink();
+  // Starts a search: the Bluetooth button's animation, the countdown, the byte channel's gate
+  // closed, the socket closed when dropSocket (a lost link) or while the link stands.
+  void StartSearch(bool dropSocket);
+  // The controls streaming locks: the read and write buttons of both pages and the O2 selector.
+  void EnableStreamLockedControls(bool on);
   // The colour animation of a multimeter channel (1..6), or nullptr.
   plat::TColorAnimation* MeterAnimation(std::int32_t channel) const;
 

@@ -11,6 +11,7 @@
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "mainwindow/Language.h"
+#include "mainwindow/SetupViews.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
@@ -139,7 +140,7 @@ void TTabbedForm::MTabControlGesture(plat::TComponent* /*sender*/,
 // ---- TPS setup view ----------------------------------------------------------------------------
 
 void TTabbedForm::Throttle_rectClick(plat::TComponent* /*sender*/) {
-  Throttle_ani->Tag = 1;
+  Throttle_ani->Tag = kOpenViewTag;
   Throttle_ani->SetDelay(0);
   Throttle_ani->Start();
 }
@@ -151,7 +152,7 @@ void TTabbedForm::TPSAngle_numboxMouseDown(plat::TComponent* sender, plat::TMous
 
 void TTabbedForm::Throttle_aniFinish(plat::TComponent* /*sender*/) {
   Throttle_ani->Stop();
-  if (Throttle_ani->Tag != 1 || StreamingRuns()) return;
+  if (Throttle_ani->Tag != kOpenViewTag || StreamingRuns()) return;
   TPS_Setup_layout->SetOpacity(0);
   TPS_Setup_layout->SetVisible(true);
   TPS_Setup_ani->SetStartValue(0);

@@ -5,6 +5,7 @@
 
 #include "converter/Tabgrid.h"
 #include "mainwindow/DialTurn.h"
+#include "mainwindow/SetupViews.h"
 #include "mainwindow/TabbedTemplate.h"
 
 namespace {
@@ -44,16 +45,16 @@ void TTabbedForm::BindTuningControls() {
 }
 
 // The twins of this tile on the dashboard open their view the same way: the tile's animation
-// with tag 1, whose finish opens the view.
+// with kOpenViewTag, whose finish opens the view.
 void TTabbedForm::OxBase_rectClick(plat::TComponent* /*sender*/) {
   Ox_ani->SetDelay(0);
-  Ox_ani->Tag = 1;
+  Ox_ani->Tag = kOpenViewTag;
   Ox_ani->Start();
 }
 
 void TTabbedForm::Ox_aniFinish(plat::TComponent* /*sender*/) {
   Ox_ani->Stop();
-  if (Ox_ani->Tag != 1) return;  // tag 0: the attention play when the dashboard opens
+  if (Ox_ani->Tag != kOpenViewTag) return;  // the attention play when the dashboard opens
   Oxygen_Sensor_layout->SetOpacity(0);
   Oxygen_Sensor_layout->SetVisible(true);
   OS_Setup_ani->Start();

@@ -1,5 +1,6 @@
 // The bottom bar, the Bluetooth button and the search timer.
 
+#include "mainwindow/SetupViews.h"
 #include "tests/mainwindow/WindowFixture.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(NoDeviceTest, PageButtonsChangeThePageWhenTheirAnimationEnds) {
   for (plat::TBitmapAnimation* a : {form->CorrSetup_ani, form->Ox_ani, form->Throttle_ani}) {
     EXPECT_TRUE(a->Running());
     EXPECT_EQ(a->Delay(), 0.3);
-    EXPECT_EQ(a->Tag, 0);
+    EXPECT_EQ(a->Tag, kAttentionPlayTag);
   }
 
   Tap(form->MoreTabSel_rect);

@@ -1,8 +1,10 @@
-// The correction screens of the dashboard, the table tab's editing buttons and messages 7 and 8.
+// The correction screens of the dashboard, the table tab's editing buttons, msgAutoCorrStep and
+// msgMafSmoothing.
 // The panel is hidden in the window, so the handlers are driven as the hot keys drive them.
 
 #include <gtest/gtest.h>
 
+#include "mainwindow/SetupViews.h"
 #include "platform/Animations.h"
 #include "tests/mainwindow/SettingsFixture.h"
 
@@ -235,7 +237,7 @@ TEST_F(CorrectionScreens, ClearButtonsClearTheWindowOrEverything) {
 }
 
 TEST_F(CorrectionScreens, SetupOpensOnlyFromItsOwnButton) {
-  form->CorrSetup_ani->Tag = 0;
+  form->CorrSetup_ani->Tag = kAttentionPlayTag;
   form->CorrSetup_ani->Start();
   RunUntil([this] { return !form->CorrSetup_ani->Running(); });
   EXPECT_FALSE(form->Corr_Setup_layout->Visible());
@@ -338,7 +340,7 @@ TEST_F(CorrectionScreens, DashChartClickSwitchesItsAxesAndLongTapHidesIt) {
   EXPECT_TRUE(form->DashChart->Visible());
 }
 
-// ---- messages 7 and 8 ------------------------------------------------------------------------
+// ---- msgAutoCorrStep and msgMafSmoothing -----------------------------------------------------
 
 TEST_F(CorrectionScreens, AutoCorrStepMovesTheWindowAndTheValue) {
   Target(form->RadioButton1);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "converter/Tabgrid.h"
+#include "mainwindow/SetupViews.h"
 #include "tests/mainwindow/WindowFixture.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(O2SetupTest, TheDialStepsTheOffsetAgainstItsTurn) {
 }
 
 TEST_F(O2SetupTest, TheTileOpensTheViewButTheAttentionPlayDoesNot) {
-  form->Ox_ani->Tag = 0;
+  form->Ox_ani->Tag = kAttentionPlayTag;
   form->Ox_ani->Start();
   rt.Loop().RunFor(1000);
   EXPECT_FALSE(form->Oxygen_Sensor_layout->Visible());

@@ -132,8 +132,9 @@ TEST_F(SettingsTest, EachRadioButtonStepsItsOwnSetting) {
       rb->SetIsChecked(true);
       form->MinusBtnClick(button);
       cmd::TSettingsValues want = start;
-      want[index] = static_cast<std::int16_t>(want[index] + (button->Tag == 1 ? 1 : -1));
-      EXPECT_EQ(Tab(), want) << rb->Name() << (button->Tag == 1 ? " plus" : " minus");
+      const bool plus = button->Tag == TTabbedForm::kPlusTag;
+      want[index] = static_cast<std::int16_t>(want[index] + (plus ? 1 : -1));
+      EXPECT_EQ(Tab(), want) << rb->Name() << (plus ? " plus" : " minus");
     }
   }
 }
