@@ -51,9 +51,10 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
       "The converter keeps sending.\nPlease try again.\n\n"
       "Конвертер не прекращает передачу.\nПожалуйста попробуйте еще раз";
 
-  // Empty: the constructor's set-up hook, with nothing to set up beyond the fields.
+  // Kept empty: the system's interface names this set-up hook; the fields need nothing more.
   void Init() {}
-  // Empty: the channel is the broadcaster's second receiver, and no message concerns it.
+  // Kept empty: the system's interface makes the channel the broadcaster's second receiver, and
+  // no message concerns it.
   void Dispatch(TOrlekMessage& message) override;
 
   // The transfers below throw the socket's errors. One that finds the link broken marks the

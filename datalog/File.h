@@ -1,7 +1,7 @@
 #pragma once
 // The file browser: the program's own file dialog, a second window. It lists one folder (files
 // of one extension first, then sub-folders), walks down and up, takes a name, deletes a file,
-// and answers OK with message 10 (TFileChosenMessage). Cancel sends nothing. UI thread only.
+// and answers OK with msgFileChosen (TFileChosenMessage). Cancel sends nothing. UI thread only.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
 #include "platform/Controls.h"
 
-// Message 10: the user chose a file to open or a name to save under.
+// msgFileChosen: the user chose a file to open or a name to save under.
 struct TFileChosenMessage : TOrlekMessage {
   TFileChosenMessage() : TOrlekMessage(msgFileChosen) {}
   bool SaveMode = false;

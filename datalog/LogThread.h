@@ -1,11 +1,11 @@
 #pragma once
 // The log thread of one run: reads the converter's live frames from the byte channel, appends a
-// sample per good frame to the log's channels, and handles a lost link by reporting it (message
-// 11), marking the gap and waiting until the connect code has resumed the stream.
+// sample per good frame to the log's channels, and handles a lost link by reporting it
+// (msgLinkLost), marking the gap and waiting until the connect code has resumed the stream.
 //
-// The log owns the thread and joins it (it does not free itself). Its reports (messages 4 and 11,
-// the error box) run on the UI thread through Synchronize and are dropped there once a stop has
-// been requested, so a stop is never followed by a report of the run it ended.
+// The log owns the thread and joins it (it does not free itself). Its reports (msgStreamStopped,
+// msgLinkLost, the error box) run on the UI thread through Synchronize and are dropped there once a
+// stop has been requested, so a stop is never followed by a report of the run it ended.
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +21,8 @@ class TBTMethod;
 
 class TLogThread : public plat::TThread {
  public:
-  // Not started: the owner calls Start.
+  // Not started: the owner calls Start. Kept: the system's interface passes the start's param;
+  // nothing reads it.
   TLogThread(TOrlekLog* owner, std::int32_t param);
   ~TLogThread() override;
 

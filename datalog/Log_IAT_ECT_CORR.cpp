@@ -118,7 +118,7 @@ bool TOrlekLog::SendStart() {
 }
 
 // Back to the stopped state everywhere: the window restores its pictures and controls on
-// message 4, which finds this log already stopped.
+// msgStreamStopped, which finds this log already stopped.
 void TOrlekLog::FailStart() {
   Recording = false;
   Stopped = true;

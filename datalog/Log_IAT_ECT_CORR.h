@@ -1,6 +1,6 @@
 #pragma once
 // The data log: the recorded samples of a log run (see LogChannels.h), the run's thread, the
-// 100 ms publishing of live values (message 6), the O2 smoothing, and the two log charts with
+// 100 ms publishing of live values (msgLiveData), the O2 smoothing, and the two log charts with
 // their series and legend buttons. One per program, owned by the main window.
 
 #include <array>
@@ -23,7 +23,7 @@ class TTabGrid;
 class Table;
 class TLogThread;
 
-// Message 6: the last sample of the run, with the O2 gauge.
+// msgLiveData: the last sample of the run, with the O2 gauge.
 struct TLiveDataMessage : TOrlekMessage {
   TLiveDataMessage() : TOrlekMessage(msgLiveData) {}
   std::int32_t O2Value = 0;  // last O2 (C6), steps of 5/256 V
@@ -41,7 +41,8 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   // Ends a run's thread that is still alive.
   ~TOrlekLog() override;
 
-  // 3 starts a run with the record's parameter, 4 stops it; every other id is ignored.
+  // msgStreamStarted starts a run with the record's parameter, msgStreamStopped stops it; every
+  // other id is ignored.
   void Dispatch(TOrlekMessage& msg) override;
 
   void SetDefaults();
@@ -53,7 +54,8 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
 
   // ---- runs (UI thread)
   // Clears the channels, tells the converter to stream and starts the run's thread. A start that
-  // cannot reach the converter shows why and stops streaming again (message 4).
+  // cannot reach the converter shows why and stops streaming again (msgStreamStopped). Kept: the
+  // system's interface passes the message id as msg; it has no effect.
   void StartLog(std::int32_t msg, std::int32_t param);
   // Stops the thread's appends at once, tells the converter to stop (unless the link is being
   // restored), smooths the O2 channel and plots the run. Does not wait for the thread.
@@ -112,6 +114,8 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
 
   TOrlekBroadcaster* Broadcaster = nullptr;
   TTabGrid* O2Grid = nullptr;
+  // Autocorrection settings the window hands over at each start (with AutoCorrEnabled to
+  // CorrValue below). Kept: the system's interface names them; nothing here reads them.
   std::int32_t ForcedIdleRpm = 0;
   std::int32_t ForcedIdleTps = 0;
   std::int32_t FastInterval = 0;
@@ -122,6 +126,7 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   std::vector<plat::TSpeedButton*> LegendButtons;
   ::Table* Table = nullptr;
   TRXTX* Link = nullptr;
+  // The log file last saved or opened. Kept: the system's interface names it; nothing reads it.
   std::string FileName;
   // Written by the log thread (first answer), read by the UI thread.
   std::atomic<bool> HasData{false};
@@ -140,6 +145,7 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   bool Recording = false;
   std::int32_t MouseDownX = 0;
   std::int32_t MouseDownY = 0;
+  // The last start's parameter. Kept: the system's interface names it; nothing reads it.
   std::int32_t StartParam = 0;
   bool Stopped = true;
 

@@ -25,6 +25,7 @@ struct TO2Gauge {
   std::string Text;  // volts to two decimals and "V", e.g. "0.45V"
 };
 
+// sensorType: kept, as the system's interface names it; it has no effect (every type is type 0).
 // The stored value of an O2 word already shifted right by 2 bits.
 std::int32_t O2Convert(std::int32_t raw, std::int32_t sensorType);
 void O2Display(std::int32_t value, std::int32_t sensorType, std::int32_t& level,

@@ -1,5 +1,5 @@
 // The window's file commands: the open and save buttons of the table and log pages, save-all,
-// the default file name, and what it does with the browser's answer (message 10).
+// the default file name, and what it does with the browser's answer (msgFileChosen).
 
 #include <cstdio>
 #include <ctime>

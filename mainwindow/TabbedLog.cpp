@@ -1,5 +1,5 @@
-// The main window's part of the data log: the streaming button, the live values of message 6 and
-// the log chart's gestures, zoom and scroll.
+// The main window's part of the data log: the streaming button, the live values of msgLiveData
+// and the log chart's gestures, zoom and scroll.
 
 #include <algorithm>
 #include <string>
@@ -83,7 +83,8 @@ void TTabbedForm::BindLogControls() {
   BIND_CONTROL(Fine_nbox);
 }
 
-// Starts or stops streaming by the pictures; the log and this window act on messages 3 and 4.
+// Starts or stops streaming by the pictures; the log and this window act on msgStreamStarted and
+// msgStreamStopped.
 void TTabbedForm::StartStop_rectClick(plat::TComponent* /*sender*/) {
   const bool starting = Start_img->Visible();
   // A run whose link is being restored can always be stopped; it stops here without a word to

@@ -1,6 +1,6 @@
 // A link lost in the middle of an exchange: whichever exchange finds it broken marks the byte
-// channel and the link lost and has message 11 posted once; a converter that only stops answering,
-// or a socket the program closed itself, is no lost link.
+// channel and the link lost and has msgLinkLost posted once; a converter that only stops
+// answering, or a socket the program closed itself, is no lost link.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class LinkLossTest : public EmulatedLink {
     broadcaster->Subscribe(&counter);
   }
 
-  // Message 11 as the UI loop has delivered it by now.
+  // msgLinkLost as the UI loop has delivered it by now.
   int Losses() {
     rt.Loop().ProcessPending();
     return counter.lost;

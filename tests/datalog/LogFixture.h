@@ -15,8 +15,8 @@ namespace logtest {
 
 struct Recorded {
   std::int32_t id;
-  std::int32_t readCount;  // message 11
-  std::int32_t angle;      // message 6: R1
+  std::int32_t readCount;  // msgLinkLost
+  std::int32_t angle;      // msgLiveData: R1
 };
 
 class Recorder : public TOrlekReceiver {

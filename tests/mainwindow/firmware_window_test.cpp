@@ -1,4 +1,4 @@
-// The window's side of the firmware transfer: message 10 for "enc", the controls it locks, the
+// The window's side of the firmware transfer: msgFileChosen for "enc", the controls it locks, the
 // busy indicator and its label, and closing the window while a transfer runs.
 
 #include <gtest/gtest.h>

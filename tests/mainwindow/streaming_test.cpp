@@ -1,4 +1,4 @@
-// Streaming from the window: the start and stop button, the live values of message 6, the log
+// Streaming from the window: the start and stop button, the live values of msgLiveData, the log
 // charts after a stop, and a run that goes on after its link was lost and found again.
 
 #include <algorithm>

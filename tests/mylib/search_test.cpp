@@ -61,7 +61,7 @@ class Search : public LinkTest {
     const plat::ITask watchdog = link->GetWatchdogTask();
     RunUntil([&] { return !link->SearchAlive() && (!watchdog || watchdog->BodyEnded()); });
   }
-  // Each message 12 of one pass carries the whole log so far: after the pass's second report
+  // Each msgStatusText of one pass carries the whole log so far: after the pass's second report
   // every text extends the one before.
   void ExpectGrowingLog(const std::vector<std::string>& texts) {
     for (std::size_t i = 2; i < texts.size(); ++i)

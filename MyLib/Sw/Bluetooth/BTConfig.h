@@ -82,7 +82,7 @@ class TBTMethod : public plat::TComponent {
   // was last connected, which runs the loss steps; false once they have run. Any thread.
   bool MarkLost();
   // An exchange found the link broken (the device closed it, the socket failed). Once per link
-  // (MarkLost): a running log is marked for its restart, and message 11 goes to the UI thread,
+  // (MarkLost): a running log is marked for its restart, and msgLinkLost goes to the UI thread,
   // whose handler drops the socket and searches again. Any thread; returns at once.
   void LinkBroken();
   // The last identify reply as it came (ReceivedReplyLen bytes of ReplyBuf).
@@ -122,6 +122,7 @@ class TBTMethod : public plat::TComponent {
   // Starts a search unless one is alive.
   void StartConnectTask();
   void ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only();
+  // A connect task without its watchdog. Kept: the system's interface names it; nothing calls it.
   void CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
   // Cancels the watchdog, then the connect task; both bodies end at their next check.
   void CancelTasks();

@@ -28,20 +28,20 @@ struct TOrlekMessage {
   std::int32_t Msg;
 };
 
-// Message 12: the whole connection log of the moment it is sent (UTF-8).
+// msgStatusText: the whole connection log of the moment it is sent (UTF-8).
 struct TBroadcastMessage : TOrlekMessage {
   TBroadcastMessage() : TOrlekMessage(msgStatusText) {}
   std::string Text;
 };
 
-// Message 3: streaming started, with the O2 sensor type (-1 when none is selected).
+// msgStreamStarted: streaming started, with the O2 sensor type (-1 when none is selected).
 struct TStreamStartedMessage : TOrlekMessage {
   explicit TStreamStartedMessage(std::int32_t param = -1)
       : TOrlekMessage(msgStreamStarted), Param(param) {}
   std::int32_t Param;
 };
 
-// Message 11: the link was lost, found by the log thread or, broken, by any exchange (the link
+// msgLinkLost: the link was lost, found by the log thread or, broken, by any exchange (the link
 // object then posts it); the bytes received for the frame that failed, 0 for a broken link.
 struct TLinkLostMessage : TOrlekMessage {
   explicit TLinkLostMessage(std::int32_t readCount = 0)
@@ -49,8 +49,8 @@ struct TLinkLostMessage : TOrlekMessage {
   std::int32_t ReadCount;
 };
 
-// ---- correction-screen messages (no sender in this program yet)
-// Message 7: one step of the automatic correction.
+// ---- correction-screen messages. Kept: the system's interface names them; nothing sends them.
+// msgAutoCorrStep: one step of the automatic correction.
 struct TAutoCorrStepMessage : TOrlekMessage {
   TAutoCorrStepMessage() : TOrlekMessage(msgAutoCorrStep) {}
   std::int32_t MafBeg = 0;
@@ -61,7 +61,7 @@ struct TAutoCorrStepMessage : TOrlekMessage {
   bool ResetCorr = false;
 };
 
-// Message 8: the MAF smoothing step's factor; kSmoothingFailed when smoothing failed.
+// msgMafSmoothing: the MAF smoothing step's factor; kSmoothingFailed when smoothing failed.
 struct TMafSmoothingMessage : TOrlekMessage {
   static constexpr std::int32_t kSmoothingFailed = 255;
   explicit TMafSmoothingMessage(std::int32_t factor = 0)
