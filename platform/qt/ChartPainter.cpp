@@ -21,10 +21,13 @@ QString Pad(long long v, int width) {
   return QString::number(v).rightJustified(width, '0');
 }
 
+// Number labels show at most this many decimals: no step is finer.
+constexpr int kMaxDecimals = 9;
+
 QString FormatNumber(double v, double step) {
   int decimals = 0;
   if (step > 0 && step < 1)
-    decimals = std::min(9, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    decimals = std::min(kMaxDecimals, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
   if (std::fabs(v) < step * 1e-9) v = 0;
   return QString::fromStdString(FloatToStrF(v, decimals, TFormatSettings::FromEnvironment()));
 }
@@ -47,8 +50,6 @@ constexpr double kLabelGapAcross = 4;
 // Between a label and the tick it belongs to, and between the labels and the axis title.
 constexpr double kLabelToTick = 3;
 constexpr double kTitleToLabels = 4;
-// Number labels show at most this many decimals: no step is finer.
-constexpr int kMaxDecimals = 9;
 // Tolerance, in steps, for a value falling on a tick.
 constexpr double kOnTick = 1e-9;
 
