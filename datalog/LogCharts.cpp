@@ -58,6 +58,12 @@ constexpr plat::TAlphaColor kChartBackground = 0xFF000000;
 constexpr plat::TAlphaColor kAxisLine = 0xFF808080;
 constexpr plat::TAlphaColor kAxisText = 0xFFC0C0C0;
 constexpr float kAxisTitleSize = 12;
+// Both charts keep the same plot margins, so their time axes line up one above the other; the
+// left one holds the value labels and, beside them, the O2 chart's axis title.
+constexpr float kPlotLeft = 64;
+constexpr float kPlotTop = 10;
+constexpr float kPlotRight = 10;
+constexpr float kPlotBottom = 30;
 constexpr double kEmptySpanMs = 10000.0;
 constexpr double kMsPerSample = 1000.0 / TOrlekLog::kSamplesPerSecond;
 constexpr std::int32_t kCurveLast = 255;
@@ -81,6 +87,7 @@ void StyleChart(plat::TChart* c) {
   c->SetView3D(false);
   c->SetBufferedDisplay(true);
   c->SetTitleVisible(false);
+  c->SetPlotMargins(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom);
   plat::TChartAxis& left = c->LeftAxis();
   left.SetAutomatic(true);
   left.SetTickLength(10);

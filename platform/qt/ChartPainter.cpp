@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -19,10 +21,13 @@ QString Pad(long long v, int width) {
   return QString::number(v).rightJustified(width, '0');
 }
 
+// Number labels show at most this many decimals: no step is finer.
+constexpr int kMaxDecimals = 9;
+
 QString FormatNumber(double v, double step) {
   int decimals = 0;
   if (step > 0 && step < 1)
-    decimals = std::min(9, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    decimals = std::min(kMaxDecimals, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
   if (std::fabs(v) < step * 1e-9) v = 0;
   return QString::fromStdString(FloatToStrF(v, decimals, TFormatSettings::FromEnvironment()));
 }
@@ -37,11 +42,43 @@ AxisMap MapOf(const TChartAxis& axis, const QRectF& plot) {
   return {lo, plot.bottom(), range != 0 ? -plot.height() / range : 0.0};
 }
 
+// Spacing in pixels below which major ticks are not labelled at all.
+constexpr double kMinTickSpacing = 12;
+// Room beside a time or number label along the axis, and between labels across it.
+constexpr double kLabelGapAlong = 10;
+constexpr double kLabelGapAcross = 4;
+// Between a label and the tick it belongs to, and between the labels and the axis title.
+constexpr double kLabelToTick = 3;
+constexpr double kTitleToLabels = 4;
+// Tolerance, in steps, for a value falling on a tick.
+constexpr double kOnTick = 1e-9;
+
+// Whether the tick at v gets a label: elapsed time has none before 0.
+bool Labelled(const TChartAxis& axis, double v, double step) {
+  return !(axis.DateTime() && axis.ElapsedTime()) || v >= -step * kOnTick;
+}
+
 QString LabelOf(const TChartAxis& axis, double v, double step) {
   if (axis.DateTime())
     return FormatTimeLabel(v, axis.DateTimeFormat().empty() ? "hh:nn:ss" : axis.DateTimeFormat(),
                            axis.ElapsedTime());
   return FormatNumber(v, step);
+}
+
+// The finest step whose labels still read apart: the smallest unit the labels show.
+double LabelResolution(const TChartAxis& axis) {
+  if (!axis.DateTime()) return 0;
+  const std::string& f = axis.DateTimeFormat().empty() ? "hh:nn:ss" : axis.DateTimeFormat();
+  auto has = [&](char c) {
+    return std::any_of(f.begin(), f.end(),
+                       [c](char x) { return std::tolower(static_cast<unsigned char>(x)) == c; });
+  };
+  constexpr double kMsPerSecond = 1000, kMsPerMinute = 60000, kMsPerHour = 3600000;
+  const double ms = has('z')               ? 1
+                    : has('s')             ? kMsPerSecond
+                    : has('n') || has('m') ? kMsPerMinute
+                                           : kMsPerHour;
+  return ms / kMsPerDay;
 }
 
 QFont LabelFont() {
@@ -57,17 +94,160 @@ double Inside(double start, double length, double limit) {
 
 // Labels in axis order, without those that would overlap a neighbour: the end labels, moved
 // inwards to stay inside the chart, win over the ones next to them.
-std::vector<std::pair<QRectF, QString>> KeepApart(std::vector<std::pair<QRectF, QString>> labels) {
-  std::vector<std::pair<QRectF, QString>> kept;
+std::vector<AxisLabel> KeepApart(std::vector<AxisLabel> labels) {
+  std::vector<AxisLabel> kept;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const bool last = i + 1 == labels.size();
-    while (last && kept.size() > 1 && kept.back().first.intersects(labels[i].first))
-      kept.pop_back();
-    if (kept.empty() || last || !kept.back().first.intersects(labels[i].first))
+    while (last && kept.size() > 1 && kept.back().box.intersects(labels[i].box)) kept.pop_back();
+    if (kept.empty() || last || !kept.back().box.intersects(labels[i].box))
       kept.push_back(std::move(labels[i]));
   }
   return kept;
 }
+
+// The major tick values of the step that lie in [lo, hi], at most limit of them.
+std::vector<double> TickValues(double lo, double hi, double step, std::size_t limit) {
+  std::vector<double> values;
+  if (!(step > 0)) return values;
+  const double first = std::ceil(lo / step - kOnTick) * step;
+  for (int i = 0; values.size() < limit; ++i) {
+    const double v = first + i * step;
+    if (v > hi + step * kOnTick) break;
+    values.push_back(v);
+  }
+  return values;
+}
+
+double StepSpan(double lo, double hi, double step) {
+  return std::floor(hi / step + kOnTick) - std::ceil(lo / step - kOnTick) + 1;
+}
+
+// The labels of the major ticks between lo and hi, kept apart; none before 0 on an axis of
+// elapsed time.
+std::vector<AxisLabel> LabelsOf(const TChart& chart, const TChartAxis& axis, double lo, double hi,
+                                double step) {
+  if (!axis.LabelsVisible()) return {};
+  const QRectF plot = ToQRect(chart.PlotRect());
+  const bool horiz = axis.Horizontal();
+  const QFontMetricsF fm(LabelFont());
+  const AxisMap m = MapOf(axis, plot);
+  const double tick = std::max(axis.TickLength(), 0);
+  std::vector<AxisLabel> labels;
+  auto place = [&](double v, double px) {
+    AxisLabel l{v, {}, LabelOf(axis, v, step)};
+    const double w = fm.horizontalAdvance(l.text);
+    if (horiz) {
+      const double x = Inside(px - w / 2 - 1, w + 2, chart.Width());
+      l.box = QRectF(x, plot.bottom() + tick + 2, w + 2, fm.height());
+    } else {
+      const double x = std::max(plot.left() - tick - kLabelToTick - w, 0.0);
+      l.box =
+          QRectF(x, Inside(px - fm.height() / 2, fm.height(), chart.Height()), w + 1, fm.height());
+    }
+    labels.push_back(std::move(l));
+  };
+  const double lengthPx = horiz ? plot.width() : plot.height();
+  const std::vector<double> ticks =
+      TickValues(lo, hi, step, static_cast<std::size_t>(std::max(lengthPx, 0.0)) + 2);
+  for (double v : ticks)
+    if (Labelled(axis, v, step)) place(v, m(v));
+  // A span narrower than the finest step holds no tick: its start is labelled where it is.
+  if (ticks.empty() && Labelled(axis, lo, step)) place(lo, m(lo));
+  return KeepApart(std::move(labels));
+}
+
+}  // namespace
+
+double TickStep(double lo, double hi, double increment, double resolution, double lengthPx,
+                const std::function<double(double step)>& spacingPx) {
+  const double range = hi - lo;
+  if (!(range > 0) || !(lengthPx > 0)) return 0;
+  const double pxPerUnit = lengthPx / range;
+  auto fits = [&](double step) {
+    const double px = step * pxPerUnit;
+    return px >= kMinTickSpacing && px >= spacingPx(step);
+  };
+  // Steps are 1, 2 or 5 times a power of ten times the base: the increment when there is one.
+  const double base = increment > 0 ? increment : 1;
+  auto stepAt = [base](int k) {
+    constexpr double kMantissa[3] = {1, 2, 5};
+    const int decade = k >= 0 ? k / 3 : -((-k + 2) / 3);
+    return base * kMantissa[k - 3 * decade] * std::pow(10.0, decade);
+  };
+  constexpr int kSteps = 3 * 40;  // decades either way
+  int k = 0;
+  if (increment <= 0) {
+    // An automatic step starts at the finest one that leaves labels room.
+    const double raw = std::max(range * kMinTickSpacing / lengthPx, resolution);
+    k = static_cast<int>(std::floor(std::log10(raw))) * 3 - 3;
+    while (k < kSteps && stepAt(k) < raw * (1 - kOnTick)) ++k;
+  }
+  // Coarser until the labels do not collide; one step past the range leaves a single tick.
+  for (int n = 0; n < kSteps && !fits(stepAt(k)) && stepAt(k) <= range; ++n) ++k;
+  // Finer, below the increment, while fewer than two ticks fall on the axis: every zoom is
+  // labelled, down to the finest unit a label shows.
+  while (StepSpan(lo, hi, stepAt(k)) < 2) {
+    const double finer = stepAt(k - 1);
+    if (finer < resolution * (1 - kOnTick) || !fits(finer)) break;
+    --k;
+  }
+  return stepAt(k);
+}
+
+AxisLayout LayOutAxis(const TChart& chart, const TChartAxis& axis) {
+  AxisLayout out;
+  if (!axis.Visible()) return out;
+  const QRectF plot = ToQRect(chart.PlotRect());
+  const bool horiz = axis.Horizontal();
+  out.lo = std::min(axis.Minimum(), axis.Maximum());
+  out.hi = std::max(axis.Minimum(), axis.Maximum());
+  const QFontMetricsF fm(LabelFont());
+  const double lengthPx = horiz ? plot.width() : plot.height();
+  // Numbers show at most kMaxDecimals decimals; finer steps would label ticks alike.
+  const double resolution = axis.DateTime() ? LabelResolution(axis) : 0;
+  const double finest = resolution > 0 ? resolution
+                                       : std::max(std::fabs(out.lo), std::fabs(out.hi)) *
+                                                 std::numeric_limits<double>::epsilon() * 16 +
+                                             std::pow(10.0, -kMaxDecimals);
+  auto spacing = [&](double step) {
+    if (!horiz) return fm.height() + kLabelGapAcross;
+    const double px = step / (out.hi - out.lo) * lengthPx;
+    if (px < kMinTickSpacing) return kMinTickSpacing + 1;  // too dense to measure
+    double widest = 0;
+    for (double v : TickValues(out.lo, out.hi, step, static_cast<std::size_t>(lengthPx / px) + 2))
+      if (Labelled(axis, v, step))
+        widest = std::max(widest, fm.horizontalAdvance(LabelOf(axis, v, step)));
+    return widest + kLabelGapAlong;
+  };
+  if (out.hi > out.lo)
+    out.step = TickStep(out.lo, out.hi, axis.Increment(), finest, lengthPx, spacing);
+  // An axis without a range to label keeps its title.
+  if (out.step > 0) out.labels = LabelsOf(chart, axis, out.lo, out.hi, out.step);
+
+  if (!axis.TitleVisible() || axis.Title().empty()) return out;
+  const double tick = std::max(axis.TickLength(), 0);
+  QFont titleFont(QStringLiteral("DejaVu Sans"));
+  titleFont.setPixelSize(std::max(1, static_cast<int>(std::lround(axis.TitleSize()))));
+  const QFontMetricsF tm(titleFont);
+  const double titleW = tm.horizontalAdvance(ToQString(axis.Title())), titleH = tm.height();
+  // The title goes outside the labels (or the ticks, without labels); where there is no room
+  // for it there it is left out rather than drawn over them.
+  if (horiz) {
+    double below = plot.bottom() + tick;
+    for (const AxisLabel& l : out.labels) below = std::max(below, l.box.bottom());
+    const double y = below + kTitleToLabels / 2;
+    if (y + titleH <= chart.Height())
+      out.title = QRectF(plot.center().x() - titleW / 2, y, titleW, titleH);
+  } else {
+    double left = plot.left() - tick;
+    for (const AxisLabel& l : out.labels) left = std::min(left, l.box.left());
+    const double x = left - kTitleToLabels - titleH;
+    if (x >= 0) out.title = QRectF(x, plot.center().y() - titleW / 2, titleH, titleW);
+  }
+  return out;
+}
+
+namespace {
 
 void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
   const TChartGradient& g = chart.Gradient();
@@ -96,14 +276,11 @@ void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
   p.fillRect(all, lg);
 }
 
-// Ticks, minor ticks and labels; returns the room the labels take away from the axis. A label at
-// an end of the axis is moved inwards as far as it takes to stay whole inside the chart.
-double PaintTicks(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot,
-                  double lo, double hi, double step) {
+// Ticks, minor ticks and labels as laid out. A label at an end of the axis is moved inwards as far
+// as it takes to stay whole inside the chart.
+void PaintTicks(QPainter& p, const TChartAxis& axis, const QRectF& plot, const AxisLayout& lay) {
   const bool horiz = axis.Horizontal();
   const AxisMap m = MapOf(axis, plot);
-  const QFont labelFont = LabelFont();
-  const QFontMetricsF fm(labelFont);
   const QColor axisColor = ToQColor(axis.AxisColor());
   auto tickAt = [&](double v, int outer, int inner) {
     const double px = m(v);
@@ -112,68 +289,42 @@ double PaintTicks(QPainter& p, const TChart& chart, const TChartAxis& axis, cons
     else
       p.drawLine(QPointF(plot.left() - outer, px), QPointF(plot.left() + inner, px));
   };
-  const double first = std::ceil(lo / step - 1e-9) * step;
+  const double lo = lay.lo, hi = lay.hi, step = lay.step;
+  const double first = std::ceil(lo / step - kOnTick) * step;
   const int minorCount = std::max(0, axis.MinorTickCount());
   const double minorStep = step / (minorCount + 1);
-  double labelsExtent = 0;  // room the labels take away from the axis
-  std::vector<std::pair<QRectF, QString>> labels;
+  p.setPen(QPen(axisColor, 1));
   for (int i = -1;; ++i) {
     const double v = first + i * step;
-    if (v > hi + step * 1e-9) break;
-    if (i >= 0) {
-      p.setPen(QPen(axisColor, 1));
-      tickAt(v, axis.TickLength(), axis.TickInnerLength());
-      if (axis.LabelsVisible()) {
-        const QString text = LabelOf(axis, v, step);
-        const double px = m(v);
-        const double w = fm.horizontalAdvance(text);
-        if (horiz) {
-          const double y = plot.bottom() + std::max(axis.TickLength(), 0) + 2;
-          const double x = Inside(px - w / 2 - 1, w + 2, chart.Width());
-          labels.emplace_back(QRectF(x, y, w + 2, fm.height()), text);
-          labelsExtent = std::max(labelsExtent, std::max(axis.TickLength(), 0) + 2 + fm.height());
-        } else {
-          const double x = std::max(plot.left() - std::max(axis.TickLength(), 0) - 3 - w, 0.0);
-          const double y = Inside(px - fm.height() / 2, fm.height(), chart.Height());
-          labels.emplace_back(QRectF(x, y, w + 1, fm.height()), text);
-          labelsExtent = std::max(labelsExtent, std::max(axis.TickLength(), 0) + 3 + w);
-        }
-      }
-    }
-    p.setPen(QPen(axisColor, 1));
+    if (v > hi + step * kOnTick) break;
+    if (i >= 0) tickAt(v, axis.TickLength(), axis.TickInnerLength());
     for (int k = 1; k <= minorCount; ++k) {
       const double mv = v + k * minorStep;
       if (mv < lo - 1e-12 || mv > hi + 1e-12) continue;
       tickAt(mv, axis.MinorTickLength(), 0);
     }
   }
-  p.setFont(labelFont);
+  p.setFont(LabelFont());
   p.setPen(ToQColor(axis.LabelsColor()));
-  for (const auto& [box, text] : KeepApart(std::move(labels)))
-    p.drawText(box, horiz ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter, text);
-  return labelsExtent;
+  for (const AxisLabel& l : lay.labels)
+    p.drawText(l.box, horiz ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter, l.text);
 }
 
-void PaintAxisTitle(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot,
-                    double labelsExtent) {
-  if (!axis.TitleVisible() || axis.Title().empty()) return;
-  const bool horiz = axis.Horizontal();
+void PaintAxisTitle(QPainter& p, const TChartAxis& axis, const QRectF& box) {
+  if (box.isEmpty()) return;
   QFont titleFont(QStringLiteral("DejaVu Sans"));
   titleFont.setPixelSize(std::max(1, static_cast<int>(std::lround(axis.TitleSize()))));
-  const QFontMetricsF tm(titleFont);
   p.setFont(titleFont);
   p.setPen(ToQColor(axis.TitleColor()));
   const QString title = ToQString(axis.Title());
-  if (horiz) {
-    const double y = std::min(plot.bottom() + labelsExtent + 2,
-                              static_cast<double>(chart.Height()) - tm.height());
-    p.drawText(QRectF(plot.left(), y, plot.width(), tm.height()), Qt::AlignCenter, title);
+  if (axis.Horizontal()) {
+    p.drawText(box, Qt::AlignCenter, title);
   } else {
+    // Read from bottom to top: the box's left edge is the text's top.
     p.save();
-    const double x = std::max(plot.left() - labelsExtent - 4 - tm.height(), 0.0);
-    p.translate(x, plot.center().y());
+    p.translate(box.left(), box.bottom());
     p.rotate(-90);
-    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), tm.height()), Qt::AlignCenter, title);
+    p.drawText(QRectF(0, 0, box.height(), box.width()), Qt::AlignCenter, title);
     p.restore();
   }
 }
@@ -181,25 +332,15 @@ void PaintAxisTitle(QPainter& p, const TChart& chart, const TChartAxis& axis, co
 void PaintAxis(QPainter& p, const TChart& chart, const TChartAxis& axis, const QRectF& plot) {
   if (!axis.Visible()) return;
   const bool horiz = axis.Horizontal();
-  const double lo = std::min(axis.Minimum(), axis.Maximum());
-  const double hi = std::max(axis.Minimum(), axis.Maximum());
-  const QFontMetricsF fm(LabelFont());
-
   // Axis line along the plot's edge.
   p.setPen(QPen(ToQColor(axis.AxisColor()), 1));
   if (horiz)
     p.drawLine(QPointF(plot.left(), plot.bottom()), QPointF(plot.right(), plot.bottom()));
   else
     p.drawLine(QPointF(plot.left(), plot.top()), QPointF(plot.left(), plot.bottom()));
-
-  const double lengthPx = horiz ? plot.width() : plot.height();
-  const double sampleWidth =
-      horiz ? fm.horizontalAdvance(LabelOf(axis, hi, 1)) + 10 : fm.height() + 4;
-  const double step = TickStep(hi - lo, axis.Increment(), lengthPx, std::max(sampleWidth, 12.0));
-  // An axis without a range to label keeps its title.
-  const double labelsExtent =
-      step > 0 && hi > lo ? PaintTicks(p, chart, axis, plot, lo, hi, step) : 0;
-  PaintAxisTitle(p, chart, axis, plot, labelsExtent);
+  const AxisLayout lay = LayOutAxis(chart, axis);
+  if (lay.step > 0) PaintTicks(p, axis, plot, lay);
+  PaintAxisTitle(p, axis, lay.title);
 }
 
 void DrawPointer(QPainter& p, TPointerStyle style, const QPointF& c, double r) {
@@ -368,26 +509,6 @@ QString FormatTimeLabel(double days, const std::string& format, bool elapsed) {
     i += run;
   }
   return out;
-}
-
-double TickStep(double range, double increment, double lengthPx, double minSpacingPx) {
-  range = std::fabs(range);
-  if (!(range > 0) || !(lengthPx > 0)) return 0;
-  const double maxLabels = std::max(1.0, lengthPx / std::max(1.0, minSpacingPx));
-  double step = increment > 0 ? increment : 0;
-  if (step <= 0) {
-    // Round step: 1, 2 or 5 times a power of ten.
-    const double raw = range / maxLabels;
-    const double pow10 = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-      if (m * pow10 >= raw) return m * pow10;
-    return 10 * pow10;
-  }
-  // A fixed increment: keep it, but skip labels that would collide.
-  for (double m : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0}) {
-    if (range / (step * m) <= maxLabels) return step * m;
-  }
-  return range / maxLabels;
 }
 
 void PaintChartFrame(QPainter& p, const TChart& chart) {

@@ -3,7 +3,11 @@
 // titles, the line series reduced per pixel column, pointers, the legend and the zoom rectangle.
 
 #include <QPainter>
+#include <QRectF>
 #include <QString>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/Chart.h"
 
@@ -24,8 +28,31 @@ void PaintChartSeries(QPainter& p, const TChart& chart, int from, int to);
 // elapsed: hours count on past a day instead of wrapping at midnight.
 QString FormatTimeLabel(double days, const std::string& format, bool elapsed = false);
 
-// Major tick spacing for an axis of the given length in pixels: the axis' increment, made a
-// multiple large enough that labels do not overlap, or a round step when it is automatic.
-double TickStep(double range, double increment, double lengthPx, double minSpacingPx);
+// A major tick's label as drawn: the tick's value, its box (chart-local) and its text.
+struct AxisLabel {
+  double value = 0;
+  QRectF box;
+  QString text;
+};
+
+// Where an axis puts its ticks, labels and title.
+struct AxisLayout {
+  double lo = 0, hi = 0;
+  double step = 0;                // between major ticks; 0: the axis has no range to mark
+  std::vector<AxisLabel> labels;  // in axis order, none overlapping another
+  QRectF title;                   // empty: no title, or no room for it beside the labels
+};
+
+// An axis's layout on its chart. Labels are at the major ticks, never before 0 on an axis of
+// elapsed time; a span too narrow for any tick labels its start.
+AxisLayout LayOutAxis(const TChart& chart, const TChartAxis& axis);
+
+// Major tick spacing between lo and hi on an axis of the given length in pixels. With an
+// increment: a 1-2-5 multiple of it large enough that labels do not collide, or a 1-2-5
+// fraction of it (not below resolution) when fewer than two ticks would fall on the axis.
+// Without: the finest round step whose labels do not collide. spacingPx(step) is the room
+// labels at that step need from one tick to the next.
+double TickStep(double lo, double hi, double increment, double resolution, double lengthPx,
+                const std::function<double(double step)>& spacingPx);
 
 }  // namespace plat::qt

@@ -34,6 +34,7 @@
 #     tap X Y [WINDOW]       a click at X,Y of the window's client area (default the main window);
 #                            double_tap X Y [WINDOW] a double click
 #     press X Y / release    the left button held down at X,Y / let go
+#     drag WHAT BUTTON X0 Y0 X1 Y1  a drag with BUTTON (1 left, 3 right) from X0,Y0 to X1,Y1
 #     tap_bar BUTTON         a bottom-bar button: bluetooth, log, dashboard, more, language
 #     show_page PAGE         tap_bar, then waits until the page shows (and, for the dashboard,
 #                            until its tiles' opening play has ended)
@@ -48,7 +49,8 @@
 #                            is up: pass $box), saved as NN-pageP-WHAT.png ($shot_file)
 #     expect_pixels WHAT X Y W H KIND MIN   at least MIN pixels of KIND (white, bluish, grey,
 #                            dark, orange) in the region X,Y WxH of the last screenshot
-#                            (tests/mainwindow/png_probe.py counts them)
+#                            (tests/mainwindow/png_probe.py counts them); expect_no_pixels
+#                            WHAT X Y W H KIND: none of them
 #     write_log FILE RECORDS a log file of RECORDS samples, a ramp in its first channel
 #     browser_shot WHAT      the same for the file browser ($browser, set by wait_browser)
 #     close_program          F11, then the program must end with status 0 and its in-process
@@ -397,7 +399,7 @@ scenario_browser() {
 
 scenario_log_view() {
   # A second run shown whole after a right-button drag scrolled the first run's chart; the time
-  # labels inside the chart.
+  # labels inside the chart, zoomed in under a second and scrolled before the run's start.
   start_connected
   tap 36 32 # start
   wait_event 'stream started'
@@ -418,6 +420,22 @@ scenario_log_view() {
   shot second-run-whole
   # Drawn into the scrolled window, the run would end left of the chart's right edge.
   expect_pixels "the second run up to the chart's right edge" 362 104 22 360 orange 15
+  # Zoomed in (a left drag) to a fifth of a second and then to milliseconds, the time axis keeps
+  # its labels (light grey, in the band below the ticks).
+  drag "zoom in to under a second" 1 150 150 176 440
+  shot zoomed-under-a-second
+  expect_pixels "time labels under a fifth of a second" 40 472 354 14 grey 40
+  drag "zoom in to milliseconds" 1 200 150 220 440
+  shot zoomed-to-milliseconds
+  expect_pixels "time labels of milliseconds" 40 472 354 14 grey 40
+  drag "undo a zoom" 1 300 400 200 200
+  drag "undo the other zoom" 1 300 400 200 200
+  # Dragged right (with the right button), the chart shows time before the run's start: no
+  # label left of 0's own.
+  drag "scroll to before the run's start" 3 100 300 300 300
+  shot scrolled-before-start
+  expect_pixels "the label of 0" 240 472 60 14 grey 20
+  expect_no_pixels "labels before 0" 0 472 230 14 grey
   close_program
 }
 

@@ -171,6 +171,12 @@ press() {
   act "press $1,$2" mousemove --window "$win" "$1" "$2" mousedown 1
 }
 release() { act "release" mouseup 1; }
+drag() {
+  pace_press
+  act "$1" mousemove --window "$win" "$3" "$4" mousedown "$2" \
+    mousemove --window "$win" $((($3 + $5) / 2)) $((($4 + $6) / 2)) \
+    mousemove --window "$win" "$5" "$6" mouseup "$2"
+}
 tap_bar() {
   local x
   x=$(bar_x "$1")
@@ -209,6 +215,14 @@ expect_pixels() {
   [ "$count" -ge "$7" ] ||
     fail "$1: $count $6 pixels in $2,$3 ${4}x$5 of $(basename "$shot_file"), not $7 or more"
   step "$1: $count $6 pixels"
+}
+expect_no_pixels() {
+  local count
+  count=$("$py" "$root/tests/mainwindow/png_probe.py" "$shot_file" "$2" "$3" "$4" "$5" "$6") ||
+    fail "cannot read $shot_file"
+  [ "$count" -eq 0 ] ||
+    fail "$1: $count $6 pixels in $2,$3 ${4}x$5 of $(basename "$shot_file"), not none"
+  step "$1: no $6 pixels"
 }
 # Whether an event matching PATTERN came after line $1 of the events.
 event_since() {
