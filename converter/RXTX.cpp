@@ -61,6 +61,11 @@ std::int32_t TRXTX::Read(void* buf, std::int32_t count) {
   return Exchange([&](TBTMethod& m) { return m.ReceiveBuffer(buf, count, cmd::kReadTimeoutMs); });
 }
 
+std::int32_t TRXTX::ReadArrived(void* buf, std::int32_t count) {
+  // A time-out of 0 makes the one pull take only what the socket already holds.
+  return Exchange([&](TBTMethod& m) { return m.ReceiveBuffer(buf, count, 0); });
+}
+
 std::int32_t TRXTX::ReadOnce(void* buf, std::int32_t count) {
   return Exchange([&](TBTMethod& m) { return m.ReceiveOnce(buf, count, cmd::kReadOnceTimeoutMs); });
 }

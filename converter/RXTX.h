@@ -65,6 +65,9 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   std::int32_t Write(std::span<const std::uint8_t> bytes);
   // Up to count bytes, each socket pull bounded by 2000 ms. A short result consumes nothing.
   std::int32_t Read(void* buf, std::int32_t count);
+  // Up to count bytes of what has already arrived, without waiting. A short result consumes
+  // nothing.
+  std::int32_t ReadArrived(void* buf, std::int32_t count);
   // What one socket pull of at most 1000 ms brings (can exceed count; only count are copied).
   std::int32_t ReadOnce(void* buf, std::int32_t count);
   // Drops pending input until one 500 ms pull brings nothing. Raises kKeepsSendingText when the
