@@ -115,6 +115,8 @@ void TTabbedForm::TabReset_aniFinish(plat::TComponent* /*sender*/) {
       [] {});
   if (!sent) return;
   const bool read = Table->ReadFromConverter();  // it takes the lock itself
+  // The read after the reset may have changed the block, which the dashboard shows.
+  ShowOutputSettings();
   Table->ClearTrained(static_cast<int>(TrackBarMafNach->Min()),
                       static_cast<int>(TrackBarMafKon->Max()));
   if (read) WarnSettingsOutOfRange();
