@@ -82,8 +82,13 @@ void TRXTX::Purge() {
   });
 }
 
+std::string TRXTX::FailureText(const std::exception& e, std::string_view linkLostText) {
+  if (dynamic_cast<const plat::bt::ELinkLost*>(&e)) return std::string(linkLostText);
+  return e.what();
+}
+
 void TRXTX::HandleException(const std::exception& e) {
-  plat::ShowMessage(e.what());
+  plat::ShowMessage(FailureText(e, kCommandLinkLostText));
 }
 
 void TRXTX::ReportError(const TWriterTextError& error, const std::int32_t counts[2]) {

@@ -51,6 +51,26 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
       "The converter keeps sending.\nPlease try again.\n\n"
       "Конвертер не прекращает передачу.\nПожалуйста попробуйте еще раз";
 
+  // What a lost link cut short, shown instead of the link's own failure text.
+  static constexpr std::string_view kReadLinkLostText =
+      "The settings were not read: the connection to the converter was lost.\nThe program is "
+      "looking for the converter again; read the settings once it is connected.\n\n"
+      "Настройки не прочитаны: связь с конвертером потеряна.\nПрограмма снова ищет конвертер; "
+      "прочитайте настройки, когда он подключится.";
+  static constexpr std::string_view kWriteLinkLostText =
+      "The settings were not written: the connection to the converter was lost before the write "
+      "finished.\nThe program is looking for the converter again; write the settings once it is "
+      "connected.\n\n"
+      "Настройки не записаны: связь с конвертером потеряна до конца записи.\nПрограмма снова "
+      "ищет конвертер; запишите настройки, когда он подключится.";
+  static constexpr std::string_view kCommandLinkLostText =
+      "The command was not completed: the connection to the converter was lost.\nThe program is "
+      "looking for the converter again; repeat the command once it is connected.\n\n"
+      "Команда не выполнена: связь с конвертером потеряна.\nПрограмма снова ищет конвертер; "
+      "повторите команду, когда он подключится.";
+  // The text a failure of an exchange shows: linkLostText when the link was lost, else its own.
+  static std::string FailureText(const std::exception& e, std::string_view linkLostText);
+
   // Empty: the constructor's set-up hook, with nothing to set up beyond the fields.
   void Init() {}
   // Empty: the channel is the broadcaster's second receiver, and no message concerns it.

@@ -57,7 +57,7 @@ void TLogThread::Execute() {
     }
     if (StopRequested() && !restoring_) TakeReceivedFrames();
   } catch (const std::exception& e) {
-    Fail(e.what());
+    Fail(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
   } catch (...) {
     Fail("Unknown error");
   }

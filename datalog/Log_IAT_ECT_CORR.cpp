@@ -123,7 +123,7 @@ bool TOrlekLog::SendStart() {
     Link->Write(cmd::kLogStart);
   } catch (const std::exception& e) {
     lock.reset();
-    plat::ShowMessage(e.what());
+    plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
     return false;
   }
   return true;

@@ -93,7 +93,7 @@ bool TTabbedForm::SendUserCommand(const std::function<void()>& send,
   } catch (const std::exception& e) {
     lock.reset();  // before the box, whose loop may serve other senders
     undo();
-    plat::ShowMessage(e.what());
+    plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
     return false;
   }
   return true;
