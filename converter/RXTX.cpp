@@ -61,6 +61,11 @@ std::int32_t TRXTX::Read(void* buf, std::int32_t count) {
   return Exchange([&](TBTMethod& m) { return m.ReceiveBuffer(buf, count, cmd::kReadTimeoutMs); });
 }
 
+std::int32_t TRXTX::ReadArrived(void* buf, std::int32_t count) {
+  // A time-out of 0 makes the one pull take only what the socket already holds.
+  return Exchange([&](TBTMethod& m) { return m.ReceiveBuffer(buf, count, 0); });
+}
+
 std::int32_t TRXTX::ReadOnce(void* buf, std::int32_t count) {
   return Exchange([&](TBTMethod& m) { return m.ReceiveOnce(buf, count, cmd::kReadOnceTimeoutMs); });
 }
@@ -77,8 +82,13 @@ void TRXTX::Purge() {
   });
 }
 
+std::string TRXTX::FailureText(const std::exception& e, std::string_view linkLostText) {
+  if (dynamic_cast<const plat::bt::ELinkLost*>(&e)) return std::string(linkLostText);
+  return e.what();
+}
+
 void TRXTX::HandleException(const std::exception& e) {
-  plat::ShowMessage(e.what());
+  plat::ShowMessage(FailureText(e, kCommandLinkLostText));
 }
 
 void TRXTX::ReportError(const TWriterTextError& error, const std::int32_t counts[2]) {

@@ -51,6 +51,26 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
       "The converter keeps sending.\nPlease try again.\n\n"
       "Конвертер не прекращает передачу.\nПожалуйста попробуйте еще раз";
 
+  // What a lost link cut short, shown instead of the link's own failure text.
+  static constexpr std::string_view kReadLinkLostText =
+      "The settings were not read: the connection to the converter was lost.\nThe program is "
+      "looking for the converter again; read the settings once it is connected.\n\n"
+      "Настройки не прочитаны: связь с конвертером потеряна.\nПрограмма снова ищет конвертер; "
+      "прочитайте настройки, когда он подключится.";
+  static constexpr std::string_view kWriteLinkLostText =
+      "The settings were not written: the connection to the converter was lost before the write "
+      "finished.\nThe program is looking for the converter again; write the settings once it is "
+      "connected.\n\n"
+      "Настройки не записаны: связь с конвертером потеряна до конца записи.\nПрограмма снова "
+      "ищет конвертер; запишите настройки, когда он подключится.";
+  static constexpr std::string_view kCommandLinkLostText =
+      "The command was not completed: the connection to the converter was lost.\nThe program is "
+      "looking for the converter again; repeat the command once it is connected.\n\n"
+      "Команда не выполнена: связь с конвертером потеряна.\nПрограмма снова ищет конвертер; "
+      "повторите команду, когда он подключится.";
+  // The text a failure of an exchange shows: linkLostText when the link was lost, else its own.
+  static std::string FailureText(const std::exception& e, std::string_view linkLostText);
+
   // Kept empty: the system's interface names this set-up hook; the fields need nothing more.
   void Init() {}
   // Kept empty: the system's interface makes the channel the broadcaster's second receiver, and
@@ -66,6 +86,9 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   std::int32_t Write(std::span<const std::uint8_t> bytes);
   // Up to count bytes, each socket pull bounded by 2000 ms. A short result consumes nothing.
   std::int32_t Read(void* buf, std::int32_t count);
+  // Up to count bytes of what has already arrived, without waiting. A short result consumes
+  // nothing.
+  std::int32_t ReadArrived(void* buf, std::int32_t count);
   // What one socket pull of at most 1000 ms brings (can exceed count; only count are copied).
   std::int32_t ReadOnce(void* buf, std::int32_t count);
   // Drops pending input until one 500 ms pull brings nothing. Raises kKeepsSendingText when the

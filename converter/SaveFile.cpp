@@ -22,7 +22,8 @@ std::string FailureText(const std::string& path, const plat::TSaveResult& r) {
     case plat::TSaveOutcome::WriteFailed:
       break;
   }
-  return "Cannot write file \"" + path + "\". " + r.Detail;
+  return "Cannot write file \"" + path + "\". " + r.Detail + std::string(kNotSavedText) +
+         "Не удалось записать файл \"" + path + "\". " + std::string(kNotSavedTextRu);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace files {
 inline constexpr std::string_view kCantDeleteText = "Can't delete file before saving";
 inline constexpr std::string_view kNoPermissionText =
     "Error: You don't have permissions to write files in this directory.";
+// After the reason of a failed write, in each language.
+inline constexpr std::string_view kNotSavedText =
+    "\nNothing was saved; the file that was there before is unchanged.\n\n";
+inline constexpr std::string_view kNotSavedTextRu = "Ничего не сохранено; прежний файл не изменён.";
 
 // Empty when the file now holds exactly the bytes; otherwise the text to show, and the file
 // that was there before is unchanged.

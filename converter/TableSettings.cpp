@@ -87,7 +87,7 @@ bool Table::ReadFromConverter() {
     ok = true;
   } catch (const std::exception& e) {
     lock.Unlock();
-    plat::ShowMessage(e.what());
+    plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kReadLinkLostText));
   }
   lock.Unlock();
   Done(kOkText);

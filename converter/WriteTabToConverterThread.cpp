@@ -106,7 +106,7 @@ void TWriteTabToConverterThread::Execute() {
     lock_ = nullptr;
     try {
       plat::TThread::Synchronize(this, [&] {
-        Link->HandleException(e);
+        plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kWriteLinkLostText));
         if (OnDone) OnDone("");
       });
     } catch (const plat::ELoopStopped&) {

@@ -37,6 +37,11 @@ std::int32_t TLogThread::ReadHeld(void* buf, std::int32_t count) {
 
 void TLogThread::Execute() {
   pthread_setname_np(pthread_self(), "LogThread");  // for debuggers
+  // However the thread ends, a stop waiting for it to take what was received waits no longer.
+  struct TTaken {
+    TLogThread& t;
+    ~TTaken() { t.MarkTaken(); }
+  } taken{*this};
   try {
     if (!link_ || !bt_) throw plat::Exception("The data log has no byte channel");
     // The first answer shows that the converter streams; its bytes may start mid-frame, so they
@@ -50,11 +55,17 @@ void TLogThread::Execute() {
     owner_->HasData = true;
     while (!StopRequested() && ReadFrame()) {
     }
+    if (StopRequested() && !restoring_) TakeReceivedFrames();
   } catch (const std::exception& e) {
-    Fail(e.what());
+    Fail(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
   } catch (...) {
     Fail("Unknown error");
   }
+}
+
+void TLogThread::MarkTaken() {
+  takenReceived_ = true;
+  if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
 }
 
 void TLogThread::WaitForFrames() {
@@ -68,29 +79,64 @@ bool TLogThread::ReadFrame() {
   if (StopRequested()) return false;
   try {
     const std::int32_t count = ReadHeld(frame_.data(), logframe::kFrameSize);
-    if (StopRequested()) return false;
-    if (count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost)
-      return LinkLost(count);
-    if (logframe::FrameValid(frame_))
-      badCrcCount_ = 0;
-    else
-      ++badCrcCount_;
-    if (badCrcCount_ != 0) {
-      // One byte more per bad frame, so a lost frame boundary is found again.
-      std::uint8_t drop = 0;
-      ReadHeld(&drop, 1);
-      return true;
-    }
+    const bool lost =
+        count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost;
+    // A whole frame that came while the stop was asked for was received all the same; a lost
+    // link is not reported once the run is being stopped.
+    if (lost) return StopRequested() ? false : LinkLost(count);
+    TakeFrame(&TLogThread::ReadHeld);
   } catch (const plat::bt::EBluetooth&) {
     // The link itself broke: the same as a frame that never came.
-    if (StopRequested()) return false;
+    if (StopRequested()) {
+      restoring_ = true;
+      return false;
+    }
     return LinkLost(0);
   }
-  Append(logframe::SampleFromFrame(frame_, owner_->MarkerPressed.load()));
   return true;
 }
 
+void TLogThread::TakeFrame(std::int32_t (TLogThread::*read)(void*, std::int32_t)) {
+  if (logframe::FrameValid(frame_))
+    badCrcCount_ = 0;
+  else
+    ++badCrcCount_;
+  if (badCrcCount_ != 0) {
+    // One byte more per bad frame, so a lost frame boundary is found again.
+    std::uint8_t drop = 0;
+    (this->*read)(&drop, 1);
+    return;
+  }
+  Append(logframe::SampleFromFrame(frame_, owner_->MarkerPressed.load()));
+}
+
+std::int32_t TLogThread::ReadArrived(void* buf, std::int32_t count) {
+  return link_->ReadArrived(buf, count);
+}
+
+void TLogThread::TakeReceivedFrames() {
+  // The settings read refuses while the flag is clear: nobody else takes bytes meanwhile.
+  link_->LinkFree = false;
+  struct Release {
+    TRXTX* link;
+    ~Release() { link->LinkFree = true; }
+  } release{link_};
+  try {
+    for (std::int32_t n = 0; n < kTakeReceivedMaxFrames && !appendsClosed_; ++n) {
+      if (ReadArrived(frame_.data(), logframe::kFrameSize) !=
+          static_cast<std::int32_t>(logframe::kFrameSize))
+        return;
+      // As many bad frames in a row as make a lost link: no frames of this stream any more.
+      if (badCrcCount_ >= kBadFramesLost) return;
+      TakeFrame(&TLogThread::ReadArrived);
+    }
+  } catch (const plat::bt::EBluetooth&) {
+    // The link broke under the last bytes: what was taken stays, the rest never came.
+  }
+}
+
 bool TLogThread::LinkLost(std::int32_t readCount) {
+  restoring_ = true;
   linkLostRecord_.ReadCount = readCount;
   bt_->LogRestartPending = true;
   // A broken link has been reported already, by the byte channel of whichever exchange found
@@ -105,11 +151,12 @@ bool TLogThread::LinkLost(std::int32_t readCount) {
   while (waiting()) clock.WaitFor(kLostLinkPollMs, [this] { return stopRequested_.load(); });
   if (StopRequested()) return false;
   badCrcCount_ = 0;
+  restoring_ = false;
   return true;
 }
 
 bool TLogThread::Append(const logframe::TLogSample& s) {
-  return owner_->Channels().Append(s, stopRequested_);
+  return owner_->Channels().Append(s, appendsClosed_);
 }
 
 void TLogThread::PostRecord(TOrlekMessage& record) {
@@ -122,11 +169,14 @@ void TLogThread::PostRecord(TOrlekMessage& record) {
 }
 
 void TLogThread::PostStopped() {
+  // The run ends here: a stop that this brings about has nothing to wait for.
+  MarkTaken();
   PostRecord(stoppedRecord_);
 }
 
 void TLogThread::Fail(const std::string& text) {
   if (link_) link_->LinkFree = true;
+  MarkTaken();
   if (StopRequested()) return;
   errorText_ = text;
   try {

@@ -6,6 +6,10 @@
 // The log owns the thread and joins it (it does not free itself). Its reports (msgStreamStopped,
 // msgLinkLost, the error box) run on the UI thread through Synchronize and are dropped there once a
 // stop has been requested, so a stop is never followed by a report of the run it ended.
+//
+// A stop loses no frame the program already has: told to stop, the thread appends every whole
+// frame in the receive buffer and in the socket, without waiting for more, and only then does
+// the log close the appends. At most the frame still arriving is lost.
 
 #include <atomic>
 #include <cstdint>
@@ -26,14 +30,16 @@ class TLogThread : public plat::TThread {
   TLogThread(TOrlekLog* owner, std::int32_t param);
   ~TLogThread() override;
 
-  // Any thread. The thread ends after the read in progress, or at once while it waits for a
-  // lost link, without any report.
+  // Any thread. The thread takes the whole frames already received (see HasTakenReceived),
+  // then ends without any report; while it waits for a lost link it ends at once.
   void RequestStop();
-  // Only sets the flag (for callers that hold the channels' lock; RequestStop wakes the thread).
-  void MarkStopRequested() { stopRequested_ = true; }
   bool StopRequested() const { return stopRequested_.load(); }
-  // Appends test this flag under the channels' lock.
-  const std::atomic<bool>& StopFlag() const { return stopRequested_; }
+  // From here on no append of this thread is stored; call it under the channels' lock, so that
+  // an append in progress either lands before it or not at all.
+  void CloseAppends() { appendsClosed_ = true; }
+  // Nothing more of what was received before the stop will be appended: the thread has taken
+  // it, or has none to take (the link is being restored, the run failed or never got going).
+  bool HasTakenReceived() const { return takenReceived_.load() || restoring_.load(); }
 
   // Consecutive frames with a wrong check byte.
   std::int32_t BadCrcCount() const { return badCrcCount_.load(); }
@@ -46,6 +52,12 @@ class TLogThread : public plat::TThread {
   // in one go instead of waking for each of the 50 frames a second (live values show ten times a
   // second).
   static constexpr std::int64_t kReadBatchMs = 50;
+  // At a stop, frames already received are taken without waiting, at most this many (a peer
+  // that floods cannot hold the stop).
+  static constexpr std::int32_t kTakeReceivedMaxFrames = 4096;
+  // How long a stop waits for the thread to take them: enough for the rest of a frame that is
+  // arriving, short enough not to be felt when the converter has gone silent.
+  static constexpr std::int64_t kTakeReceivedWaitMs = 100;
 
  protected:
   void Execute() override;
@@ -56,6 +68,15 @@ class TLogThread : public plat::TThread {
   void WaitForFrames();
   // One frame: false when the thread is to end.
   bool ReadFrame();
+  // Checks a whole frame in frame_ and stores it when good; a bad one moves the reading
+  // position one byte further (read with `read`).
+  void TakeFrame(std::int32_t (TLogThread::*read)(void*, std::int32_t));
+  // Reads only what has already arrived: a short result consumes nothing.
+  std::int32_t ReadArrived(void* buf, std::int32_t count);
+  // Told to stop: appends every whole frame already received, in order.
+  void TakeReceivedFrames();
+  // Nothing more will be appended; wakes a stop that waits for it.
+  void MarkTaken();
   bool LinkLost(std::int32_t readCount);
   void PostRecord(TOrlekMessage& record);
   void PostStopped();
@@ -68,6 +89,11 @@ class TLogThread : public plat::TThread {
   TBTMethod* const bt_;
   const std::int32_t param_;
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> appendsClosed_{false};
+  std::atomic<bool> takenReceived_{false};
+  // The link was lost (reported or broken): bytes left in the receive buffer are no frames of
+  // this stream.
+  std::atomic<bool> restoring_{false};
   std::atomic<std::int32_t> badCrcCount_{0};
   logframe::TFrame frame_{};
   TLinkLostMessage linkLostRecord_;

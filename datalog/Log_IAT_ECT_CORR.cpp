@@ -72,9 +72,21 @@ bool TOrlekLog::ThreadAlive() const {
 }
 
 void TOrlekLog::StopThread() {
-  // Set under the channels' lock: an append that has not yet taken it is dropped.
-  channels_.Locked([this] { thread_->MarkStopRequested(); });
+  // Closed under the channels' lock: an append that has not yet taken it is dropped.
+  channels_.Locked([this] { thread_->CloseAppends(); });
   thread_->RequestStop();
+}
+
+void TOrlekLog::TakeReceivedFrames() {
+  TLogThread* t = thread_.get();
+  t->RequestStop();
+  plat::Runtime* rt = plat::Runtime::TryCurrent();
+  if (!rt) return;
+  // A plain wait, not serving the loop: nothing may start or stop a run meanwhile. The thread
+  // never waits for this thread while it takes them (its reports are marked before they go),
+  // and the bound covers a read that waits for the rest of a frame.
+  rt->GetClock().WaitFor(TLogThread::kTakeReceivedWaitMs,
+                         [t] { return t->HasTakenReceived() || !t->Started() || t->Finished(); });
 }
 
 void TOrlekLog::EndThread() {
@@ -111,7 +123,7 @@ bool TOrlekLog::SendStart() {
     Link->Write(cmd::kLogStart);
   } catch (const std::exception& e) {
     lock.reset();
-    plat::ShowMessage(e.what());
+    plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
     return false;
   }
   return true;
@@ -132,8 +144,12 @@ void TOrlekLog::FailStart() {
 void TOrlekLog::StopLog() {
   if (logTimer_) logTimer_->SetEnabled(false);
   if (Stopped) return;
-  // No sample can follow, so what is plotted and saved is final.
-  if (thread_) StopThread();
+  // Frames already received belong to the run; after them no sample can follow, so what is
+  // plotted and saved is final.
+  if (thread_) {
+    TakeReceivedFrames();
+    StopThread();
+  }
   Stopped = true;
   SendStop();
   Recording = false;

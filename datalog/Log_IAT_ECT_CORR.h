@@ -57,8 +57,9 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   // cannot reach the converter shows why and stops streaming again (msgStreamStopped). Kept: the
   // system's interface passes the message id as msg; it has no effect.
   void StartLog(std::int32_t msg, std::int32_t param);
-  // Stops the thread's appends at once, tells the converter to stop (unless the link is being
-  // restored), smooths the O2 channel and plots the run. Does not wait for the thread.
+  // Lets the thread append the whole frames already received, then stops its appends, tells the
+  // converter to stop (unless the link is being restored), smooths the O2 channel and plots the
+  // run. Waits for the thread only that long.
   void StopLog();
   // Log files: 0 written or read, 1 nothing written / file too short.
   std::int32_t SaveLog(const std::string& name);
@@ -152,6 +153,9 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
  private:
   // Stops the log thread's appends and wakes it.
   void StopThread();
+  // Asks the log thread to stop and waits, briefly, until it has appended the whole frames
+  // already received.
+  void TakeReceivedFrames();
   // Shows the whole of a run of this many samples.
   void PlotRun(std::int32_t samples);
   // Purge and stream word under the exchange lock; false (with a message shown) when they

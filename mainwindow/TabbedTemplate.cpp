@@ -244,6 +244,8 @@ void TTabbedForm::INIT() {
     Link = new TRXTX(this, BTMethod, Broadcaster);
     Table = new ::Table(this);
     InitCorrectionTable();
+    // The block starts with the default preset: the dashboard shows it from the start.
+    ShowOutputSettings();
 
     MTabControl->SetActiveTab(TabItem1);
     ToastLayout->SetOpacity(0);
@@ -665,7 +667,8 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       (sender->Tag == kTabReadTag ? ReadTab_ani : DashReadTab_ani)->Stop();
       // The read holds this thread: a script times what it meets from here.
       plat::ReportScriptEvent("read started");
-      // A refused or failed read keeps the user's own values and the preset shown.
+      // A refused or failed read leaves the block as it was, and keeps the user's own values
+      // and the preset chosen; the dashboard shows the block whichever way the read ended.
       if (Table->ReadFromConverter()) {
         Table->BackupTab();
         ShowOutputSettings();
@@ -674,6 +677,7 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
         WarnSettingsOutOfRange();
         plat::ReportScriptEvent("read ok");
       } else {
+        ShowOutputSettings();
         if (sender->Tag == kDashReadTag) ShowBusy(false);
         plat::ReportScriptEvent("read failed");
       }

@@ -94,7 +94,7 @@ bool TTabbedForm::SendUserCommand(const std::function<void()>& send,
   } catch (const std::exception& e) {
     lock.reset();  // before the box, whose loop may serve other senders
     undo();
-    plat::ShowMessage(e.what());
+    plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
     return false;
   }
   return true;
@@ -116,6 +116,8 @@ void TTabbedForm::TabReset_aniFinish(plat::TComponent* /*sender*/) {
       [] {});
   if (!sent) return;
   const bool read = Table->ReadFromConverter();  // it takes the lock itself
+  // The read after the reset may have changed the block, which the dashboard shows.
+  ShowOutputSettings();
   Table->ClearTrained(static_cast<int>(TrackBarMafNach->Min()),
                       static_cast<int>(TrackBarMafKon->Max()));
   if (read) WarnSettingsOutOfRange();

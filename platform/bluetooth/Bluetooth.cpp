@@ -137,13 +137,19 @@ std::shared_ptr<IBluetoothBackend> MakeBackendFor(const std::string& choice) {
         return MakeTcpBackend(host, static_cast<int>(port));
     }
   }
-  return MakeNoAdapterBackend("QUORVANT_BLUETOOTH=\"" + choice +
-                              "\" is not a backend (bluez, emulator or tcp:HOST:PORT)");
+  return MakeNoAdapterBackend(
+      "QUORVANT_BLUETOOTH=\"" + choice +
+      "\" не задаёт способ связи (bluez, emulator или tcp:ХОСТ:ПОРТ), поиск устройств "
+      "невозможен\nQUORVANT_BLUETOOTH=\"" +
+      choice +
+      "\" is not a backend (bluez, emulator or tcp:HOST:PORT): no device can be searched for");
 }
 
 #ifndef QUORVANT_HAVE_BLUEZ
 std::shared_ptr<IBluetoothBackend> MakeBluezBackend() {
-  return MakeNoAdapterBackend("This build has no BlueZ support");
+  return MakeNoAdapterBackend(
+      "В этой сборке нет поддержки BlueZ, поиск устройств невозможен\n"
+      "This build has no BlueZ support: no device can be searched for");
 }
 #endif
 
@@ -164,7 +170,7 @@ TBluetooth::TBluetooth(plat::TComponent* owner) : TBluetooth(owner, DefaultBacke
 
 TBluetooth::TBluetooth(plat::TComponent* owner, std::shared_ptr<IBluetoothBackend> backend)
     : TComponent(owner), backend_(std::move(backend)) {
-  if (!backend_) backend_ = MakeNoAdapterBackend("No Bluetooth backend");
+  if (!backend_) backend_ = MakeNoAdapterBackend(kNoAdapterText);
 }
 
 bool TBluetooth::StateConnected() {
@@ -177,7 +183,7 @@ bool TBluetooth::StateConnected() {
 }
 
 std::string TBluetooth::AdapterProblem() {
-  if (!enabled_) return "Bluetooth is not enabled";
+  if (!enabled_) return kNotEnabledText;
   try {
     return backend_->AdapterProblem();
   } catch (const std::exception& e) {

@@ -104,6 +104,20 @@ class TBluetoothDevice {
 using TBluetoothDevicePtr = std::shared_ptr<TBluetoothDevice>;
 using TBluetoothDeviceList = std::vector<TBluetoothDevicePtr>;
 
+// Why no adapter can be used, for the connection log: a Russian line, then an English one.
+inline constexpr const char* kNoServiceText =
+    "Служба Bluetooth (bluetoothd) не отвечает, поиск устройств невозможен\n"
+    "The Bluetooth service (bluetoothd) does not answer: no device can be searched for";
+inline constexpr const char* kNoAdapterText =
+    "Адаптер Bluetooth не найден, поиск устройств невозможен\n"
+    "No Bluetooth adapter: no device can be searched for";
+inline constexpr const char* kAdapterOffText =
+    "Адаптер Bluetooth выключен, поиск устройств невозможен\n"
+    "The Bluetooth adapter is switched off: no device can be searched for";
+inline constexpr const char* kNotEnabledText =
+    "Bluetooth не включен, поиск устройств невозможен\n"
+    "Bluetooth is not enabled: no device can be searched for";
+
 // What a backend offers. The adapter component forwards to one.
 class IBluetoothBackend {
  public:
@@ -111,7 +125,7 @@ class IBluetoothBackend {
   // An adapter exists and is powered. Never throws.
   virtual bool StateConnected() = 0;
   // Why no adapter can be used, for the connection log; empty when StateConnected().
-  virtual std::string AdapterProblem() { return StateConnected() ? "" : "No Bluetooth adapter"; }
+  virtual std::string AdapterProblem() { return StateConnected() ? "" : kNoAdapterText; }
   virtual void DiscoverDevices(int timeoutMs) = 0;
   virtual TBluetoothDeviceList PairedDevices() = 0;
   virtual std::string Description() const = 0;

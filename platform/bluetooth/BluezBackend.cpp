@@ -27,10 +27,6 @@ using ManagedObjects = std::map<sdbus::ObjectPath, Interfaces>;
 
 constexpr auto kDbusTimeout = std::chrono::seconds(2);
 
-const char* const kNoDaemon = "The Bluetooth service (bluetoothd) does not answer";
-const char* const kNoAdapter = "No Bluetooth adapter";
-const char* const kAdapterOff = "The Bluetooth adapter is switched off";
-
 // Throws sdbus::Error when there is no system bus or no daemon.
 ManagedObjects GetManagedObjects() {
   auto bus = sdbus::createSystemBusConnection();
@@ -217,7 +213,7 @@ class BluezBackend : public IBluetoothBackend {
     try {
       objects = GetManagedObjects();
     } catch (const sdbus::Error&) {
-      return kNoDaemon;  // no system bus, or no daemon on it
+      return kNoServiceText;  // no system bus, or no daemon on it
     }
     bool adapter = false;
     for (const auto& [path, ifaces] : objects) {
@@ -226,7 +222,7 @@ class BluezBackend : public IBluetoothBackend {
       adapter = true;
       if (Get<bool>(a->second, "Powered", false)) return {};
     }
-    return adapter ? kAdapterOff : kNoAdapter;
+    return adapter ? kAdapterOffText : kNoAdapterText;
   }
 
   // The paired devices are known to the daemon without an inquiry, and an inquiry running

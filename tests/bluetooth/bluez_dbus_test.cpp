@@ -64,11 +64,9 @@ TEST(BluezDaemon, EachMissingPieceGetsItsOwnLineAndNothingThrows) {
          ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
          return nullptr;
        },
-       "The Bluetooth service (bluetoothd) does not answer"},
-      {"no daemon", [] { return std::make_unique<bluezmock::SystemBus>(false); },
-       "The Bluetooth service (bluetoothd) does not answer"},
-      {"no adapter", [] { return std::make_unique<bluezmock::SystemBus>(true); },
-       "No Bluetooth adapter"},
+       kNoServiceText},
+      {"no daemon", [] { return std::make_unique<bluezmock::SystemBus>(false); }, kNoServiceText},
+      {"no adapter", [] { return std::make_unique<bluezmock::SystemBus>(true); }, kNoAdapterText},
       {"adapter off",
        [] {
          auto bus = std::make_unique<bluezmock::SystemBus>(true);
@@ -78,7 +76,7 @@ TEST(BluezDaemon, EachMissingPieceGetsItsOwnLineAndNothingThrows) {
                  {"string:org.bluez.Adapter1", "string:Powered", "variant:boolean:false"});
          return bus;
        },
-       "The Bluetooth adapter is switched off"},
+       kAdapterOffText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

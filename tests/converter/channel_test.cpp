@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "EmulatedLink.h"
 #include "platform/Exception.h"
 
@@ -138,4 +142,24 @@ TEST_F(Channel, UserCommandGateRefusesWhenNotConnectedOrBusy) {
                             std::string(TRXTX::kBusyText), std::string(TRXTX::kBusyText)}));
   lock.reset();
   EXPECT_FALSE(link->Busy());
+}
+
+// A failure of an exchange shows what the lost link cut short, in English and then in Russian;
+// any other failure shows its own text.
+TEST(LinkLostTexts, SayWhatDidNotFinishInBothLanguages) {
+  const std::string_view texts[] = {TRXTX::kReadLinkLostText, TRXTX::kWriteLinkLostText,
+                                    TRXTX::kCommandLinkLostText};
+  for (std::string_view text : texts) {
+    SCOPED_TRACE(std::string(text));
+    const std::size_t split = text.find("\n\n");
+    ASSERT_NE(split, std::string_view::npos);
+    const std::string_view english = text.substr(0, split), russian = text.substr(split + 2);
+    EXPECT_TRUE(std::all_of(english.begin(), english.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_NE(english.find(" not "), std::string_view::npos);
+    EXPECT_NE(russian.find("не "), std::string_view::npos);
+    EXPECT_EQ(TRXTX::FailureText(plat::bt::ELinkLost("The connection to X was lost"), text), text);
+  }
+  EXPECT_EQ(TRXTX::FailureText(plat::bt::EBluetooth("Socket is closed"), texts[0]),
+            "Socket is closed");
 }

@@ -130,8 +130,7 @@ TEST_F(LinkLossTest, WriteThatLostItsLinkLeavesItFreeWhileItSaysSo) {
   FinishWrite();
   EXPECT_TRUE(readDuringTheBox);
   EXPECT_EQ(done.Texts(), (std::vector<std::string>{"", "OK"}));
-  EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "The connection to Quorvant emulator (02:51:55:4F:52:56) was lost"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kWriteLinkLostText)});
 }
 
 TEST_F(LinkLossTest, BrokenLinkWhileLoggingMarksTheLogForItsRestart) {

@@ -270,8 +270,7 @@ TEST_F(SettingsWrite, LinkDroppedMidWriteIsReportedAsAnException) {
   FinishWrite();
   EXPECT_EQ(conv->Received(), Concat({Word("fiusfiuw"), Echoes(image, 11)}));
   // The link's own failure text, not the writer's no-response box.
-  EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "The connection to Quorvant emulator (02:51:55:4F:52:56) was lost"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kWriteLinkLostText)});
   EXPECT_EQ(done.Texts(), std::vector<std::string>{""});
   EXPECT_FALSE(link->Busy());
 }

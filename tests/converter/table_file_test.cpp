@@ -134,6 +134,9 @@ TEST_F(TableFileTest, FailedWriteKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(ReadBytes(dir / "a.tab"), old);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find("Cannot write file"), std::string::npos) << Messages()[0];
+  // What did not happen, in both languages.
+  EXPECT_NE(Messages()[0].find(files::kNotSavedText), std::string::npos) << Messages()[0];
+  EXPECT_TRUE(Messages()[0].ends_with(files::kNotSavedTextRu)) << Messages()[0];
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 

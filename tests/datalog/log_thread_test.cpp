@@ -78,6 +78,39 @@ TEST_F(LogOnLink, StopIsNotALostLink) {
   EXPECT_FALSE(bt->LogRestartPending);
 }
 
+// Frames that have reached the program when the stop comes belong to the run, however the
+// stop falls within the thread's batching of its reads.
+TEST_F(LogOnLink, StopKeepsEveryFrameAlreadyReceived) {
+  struct Case {
+    std::int64_t frameMs;  // the converter's frame interval
+    std::int64_t runMs;    // how long the run lasts before the stop
+  } const cases[] = {{2, 1000}, {2, 1037}, {2, 1111}, {20, 1010}, {20, 1049}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("every " + std::to_string(c.frameMs) + " ms, stopped after " +
+                 std::to_string(c.runMs) + " ms");
+    emu::Timing t;
+    t.frameIntervalMs = c.frameMs;
+    conv->SetTiming(t);
+    conv->ClearRecord();
+    bt->LogRunning = true;
+    Start();
+    const std::int64_t startMs = conv->Commands().back().atMs;  // "fiusfiul"
+    RunFor(c.runMs);
+    const std::int64_t stopMs = plat::NowMs();
+    Stop();
+    // Frame k of this stream is due frameMs after the one before it, the first one frameMs
+    // after the start word; the first of all is read but never stored.
+    const std::int64_t firstIndex = Angles().empty() ? 0 : Angles().front() - 1;
+    const std::int64_t lastDue = firstIndex + (stopMs - startMs) / c.frameMs - 1;
+    const auto angles = Angles();
+    ASSERT_FALSE(angles.empty());
+    EXPECT_EQ(angles.back(), lastDue);
+    for (std::size_t i = 1; i < angles.size(); ++i) ASSERT_EQ(angles[i], angles[i - 1] + 1) << i;
+    RunUntil([this] { return ThreadEnded(); }, 3000);
+    EXPECT_EQ(Angles().size(), angles.size());  // and nothing after the stop
+  }
+}
+
 TEST_F(LogOnLink, BadFrameConsumesTwentyBytesAndTheReaderFindsItsWayBack) {
   emu::Faults f;
   f.corruptFrom = 3;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/mainwindow/SettingsFixture.h"
@@ -22,6 +23,8 @@ struct Case {
   emu::Faults faults;
   // Starts the command during which the link drops.
   std::function<void(TTabbedForm&)> start;
+  // The one box: what did not finish, in both languages.
+  std::string_view message;
 };
 
 emu::Faults DropAtWriteByte(int byte) {
@@ -71,16 +74,21 @@ TEST_P(LinkLossWindow, LossDuringACommandSearchesAgainWithoutATap) {
   EXPECT_EQ(form->MediaPlayer1->PlayHistory(),
             (std::vector<std::string>{"Sound/Good.mp3", "Sound/Bad.mp3", "Sound/Good.mp3"}));
   // The command that found the loss says so once; nothing else is shown.
-  EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "The connection to Quorvant emulator (02:51:55:4F:52:56) was lost"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(GetParam().message)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, LinkLossWindow,
     ::testing::Values(Case{"write", DropAtWriteByte(10),
-                           [](TTabbedForm& f) { f.ReadTab_rectClick(f.DashWriteTab_rect); }},
+                           [](TTabbedForm& f) { f.ReadTab_rectClick(f.DashWriteTab_rect); },
+                           TRXTX::kWriteLinkLostText},
                       Case{"read", DropAtWord("fiusfiur"),
-                           [](TTabbedForm& f) { f.ReadTab_rectClick(f.DashReadTab_rect); }},
+                           [](TTabbedForm& f) { f.ReadTab_rectClick(f.DashReadTab_rect); },
+                           TRXTX::kReadLinkLostText},
                       Case{"calibration_reread", DropAtWord("fiusfiur"),
-                           [](TTabbedForm& f) { f.Calibrate_btnClick(f.Calibrate_btn); }}),
+                           [](TTabbedForm& f) { f.Calibrate_btnClick(f.Calibrate_btn); },
+                           TRXTX::kReadLinkLostText},
+                      Case{"reset", DropAtWord("fiuk"),
+                           [](TTabbedForm& f) { f.TabReset_aniFinish(f.TabReset_ani); },
+                           TRXTX::kCommandLinkLostText}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -322,6 +322,59 @@ TEST_F(SettingsTest, FailedReadKeepsThePresetAndTheUsersValues) {
   EXPECT_EQ(form->Table->TabBackup.Values(), mine);
 }
 
+// What the dashboard shows of the block: every caption and every point of the track chart.
+std::vector<std::string> Shown(TTabbedForm& form) {
+  std::vector<std::string> shown;
+  for (plat::TRadioButton* rb : OutputButtons(form)) shown.push_back(rb->Text());
+  shown.push_back(form.RbAlpha->Text());
+  for (int s = 0; s < 4; ++s) {
+    const plat::TChartSeries* series = form.TracksChart->Series(s);
+    for (int i = 0; series && i < series->Count(); ++i)
+      shown.push_back(std::to_string(series->XValue(i)) + "," + std::to_string(series->YValue(i)));
+  }
+  return shown;
+}
+
+// Whatever way a read ends, the dashboard shows what the block holds: a write sends nothing the
+// user has not seen.
+class DashboardAfterRead : public SettingsTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void AnswerShort() {
+    emu::Faults f;
+    f.settingsReplyBytes = 33;
+    converter->SetFaults(f);
+  }
+  void Act(const std::string& how) {
+    if (how == "FirstReadAnsweredShort") {
+      AnswerShort();
+      ConnectAndRead();
+      return;
+    }
+    Connect();
+    if (how == "ReadButtonAnsweredShort") {
+      AnswerShort();
+      form->ReadTab_rectClick(form->DashReadTab_rect);
+      RunUntil([this] { return !form->DashReadTab_ani->Running(); });
+    } else if (how == "ResetThenItsRead") {
+      emu::Settings s = emu::kPresetOldStandard;
+      s[1] = 1000;
+      converter->SetSettings(s);
+      form->TabReset_aniFinish(form->TabReset_ani);
+    }
+  }
+};
+
+TEST_P(DashboardAfterRead, ShowsWhatTheBlockHolds) {
+  Act(GetParam());
+  const std::vector<std::string> shown = Shown(*form);
+  form->ShowOutputSettings();  // what the block holds
+  EXPECT_EQ(shown, Shown(*form));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, DashboardAfterRead,
+                         ::testing::Values("FirstReadAnsweredShort", "ReadButtonAnsweredShort",
+                                           "ResetThenItsRead"));
+
 TEST_F(SettingsTest, WrittenPresetBecomesMineOnlyOnceTheConverterHoldsIt) {
   Connect();
   for (int i = 0; i < TTabbedForm::kServiceClicksNeeded; ++i) form->Rectangle16Click(nullptr);

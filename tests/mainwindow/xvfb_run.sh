@@ -357,6 +357,38 @@ scenario_link_lost_write() {
   stop_emulator
 }
 
+scenario_first_read_failed() {
+  # A converter whose first settings read brings nothing: the box says so, and the dashboard
+  # then shows what the settings block holds (the default preset the write button would send),
+  # not zeros.
+  start_emulator --drip-read 2500 # the first reply byte comes after the read has given up
+  first_start "$emulator_backend"
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event connected
+  wait_event 'read started'
+  wait_box
+  shot read-failed-box "$box"
+  answer_box
+  wait_event 'read failed'
+  wait_event 'anim-end ToastAnimation'
+  shot dashboard-shows-the-block
+  close_program
+  stop_emulator
+}
+
+scenario_no_bluetooth() {
+  # The real adapter's backend where none can be used (no daemon, no adapter, or a build
+  # without it): the connection log says why, in Russian and in English, and the search goes
+  # on.
+  first_start bluez
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event 'countdown 5[0-9]' 15
+  shot connection-log-says-why
+  close_program
+}
+
 scenario_browser() {
   # The file browser: a short folder after a long list scrolled down shows its file from the top;
   # OK opens only a name listed in the folder shown; Ctrl+A in the name box selects the name.

@@ -148,9 +148,10 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
     bool powered, failPaired;
     std::vector<std::string> boxes;
     std::string adapterLine;  // the connection log says why the adapter cannot be used
-  } const cases[] = {{"no device", true, false, {}, ""},
-                     {"adapter off", false, false, {}, "\nNo Bluetooth adapter"},
-                     {"query fails", true, true, {"Adapter gone"}, ""}};
+  } const cases[] = {
+      {"no device", true, false, {}, ""},
+      {"adapter off", false, false, {}, std::string("\n") + plat::bt::kNoAdapterText},
+      {"query fails", true, true, {"Adapter gone"}, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto backend = std::make_shared<fake::Backend>();
