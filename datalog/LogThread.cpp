@@ -9,6 +9,7 @@
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/bluetooth/Bluetooth.h"
 
@@ -76,13 +77,16 @@ bool TLogThread::ReadFrame() {
     else
       ++badCrcCount_;
     if (badCrcCount_ != 0) {
-      // One byte more per bad frame, so a lost frame boundary is found again.
+      // One byte more per bad frame, so a lost frame boundary is found again. Whether it came
+      // does not matter here: a link gone silent shows in the next frame's read.
       std::uint8_t drop = 0;
-      ReadHeld(&drop, 1);
+      [[maybe_unused]] const std::int32_t resyncByteCount = ReadHeld(&drop, 1);
       return true;
     }
-  } catch (const plat::bt::EBluetooth&) {
+  } catch (const plat::bt::EBluetooth& e) {
     // The link itself broke: the same as a frame that never came.
+    plat::log::Debug(plat::log::TCategory::DataLog,
+                     std::string("link broke during a run: ") + e.what());
     if (StopRequested()) return false;
     return LinkLost(0);
   }
@@ -126,6 +130,7 @@ void TLogThread::PostStopped() {
 }
 
 void TLogThread::Fail(const std::string& text) {
+  plat::log::Warning(plat::log::TCategory::DataLog, "run failed: " + text);
   if (link_) link_->LinkFree = true;
   if (StopRequested()) return;
   errorText_ = text;
@@ -136,5 +141,7 @@ void TLogThread::Fail(const std::string& text) {
     PostStopped();
   } catch (...) {
     // The program is closing: nobody is left to tell.
+    plat::log::Debug(plat::log::TCategory::DataLog,
+                     "run failure not shown: " + plat::log::CaughtText());
   }
 }

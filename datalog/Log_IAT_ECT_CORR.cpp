@@ -10,6 +10,7 @@
 #include "datalog/LogThread.h"
 #include "datalog/O2Sensor.h"
 #include "platform/Dialogs.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -111,6 +112,8 @@ bool TOrlekLog::SendStart() {
     Link->Write(cmd::kLogStart);
   } catch (const std::exception& e) {
     lock.reset();
+    plat::log::Warning(plat::log::TCategory::DataLog,
+                       std::string("streaming not started: ") + e.what());
     plat::ShowMessage(e.what());
     return false;
   }
@@ -170,7 +173,9 @@ void TOrlekLog::SendStop() {
   }
   try {
     Link->Write(cmd::kStop);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::DataLog,
+                       std::string("stop command not sent: ") + e.what());
   }
 }
 

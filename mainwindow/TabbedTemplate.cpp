@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/FormResource.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScriptEvents.h"
 #include "platform/Thread.h"
@@ -254,8 +255,9 @@ void TTabbedForm::INIT() {
     TrackBarMafNach->SetValue(0);
     TrackBarMafKon->SetValue(255);
     Language = 0;
-  } catch (const plat::Exception&) {
+  } catch (const plat::Exception& e) {
     // A failure while creating the shared objects ends INIT quietly; what exists stays.
+    plat::log::Warning(plat::log::TCategory::Window, "start-up ended early: " + e.Message());
     return;
   }
 
@@ -273,6 +275,7 @@ void TTabbedForm::INIT() {
       MeterChannel = 1;
     }
   } catch (const plat::Exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, "state not applied: " + e.Message());
     plat::ShowMessage(e.Message());
   }
   startupFinished_ = true;
@@ -280,7 +283,8 @@ void TTabbedForm::INIT() {
 
   try {
     if (plat::TColorAnimation* ani = MeterAnimation(MeterChannel)) ani->Start();
-  } catch (const plat::Exception&) {
+  } catch (const plat::Exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, "meter animation not started: " + e.Message());
   }
 }
 
@@ -314,6 +318,7 @@ void TTabbedForm::FormClose(plat::TComponent* /*sender*/, plat::TCloseAction& /*
     }
     if (BTMethod) BTMethod->CancelTasks();
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, std::string("closing: ") + e.what());
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
   }
   if (startupFinished_) SaveProgramState(ConfigFileName);
@@ -328,7 +333,8 @@ void TTabbedForm::PlaySound(const std::string& file) {
   try {
     MediaPlayer1->SetFileName(file);
     MediaPlayer1->Play();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, "sound " + file + " not played: " + e.what());
   }
 }
 
@@ -341,6 +347,8 @@ void TTabbedForm::StopWorkers() {
     StopFirmwareUpdate();
     if (BTMethod) BTMethod->Shutdown();
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window,
+                       std::string("stopping the workers: ") + e.what());
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
   }
 }
