@@ -25,10 +25,11 @@ std::optional<std::uint8_t> ReadHexByte(std::FILE* file);
 
 // Reads values into `into` until ReadHexByte yields none. Returns the count; `overflow` is set
 // when the file holds more values than `into` has room for.
-std::size_t ReadHexImage(std::FILE* file, std::span<std::uint8_t> into, bool& overflow);
+[[nodiscard]] std::size_t ReadHexImage(std::FILE* file, std::span<std::uint8_t> into,
+                                       bool& overflow);
 
 // Length of the block at `offset` including its header.
-std::size_t BlockLength(std::span<const std::uint8_t> image, std::size_t offset);
+[[nodiscard]] std::size_t BlockLength(std::span<const std::uint8_t> image, std::size_t offset);
 
 // Why an image is refused.
 enum class TImageFault { None, Empty, TooLarge, TruncatedHeader, BlockPastEnd };
@@ -41,7 +42,7 @@ struct TImageCheck {
 };
 
 // `image` as read, with `overflow` set when the file held more than kImageMaxBytes values.
-TImageCheck CheckImage(std::span<const std::uint8_t> image, bool overflow);
+[[nodiscard]] TImageCheck CheckImage(std::span<const std::uint8_t> image, bool overflow);
 
 // The user's text for a refused image (Russian and English).
 std::string ImageFaultText(const TImageCheck& check);

@@ -3,6 +3,7 @@
 #include "converter/Commands.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/bluetooth/Bluetooth.h"
 
@@ -88,10 +89,13 @@ std::string TRXTX::FailureText(const std::exception& e, std::string_view linkLos
 }
 
 void TRXTX::HandleException(const std::exception& e) {
+  plat::log::Warning(plat::log::TCategory::Converter, std::string("command failed: ") + e.what());
   plat::ShowMessage(FailureText(e, kCommandLinkLostText));
 }
 
 void TRXTX::ReportError(const TWriterTextError& error, const std::int32_t counts[2]) {
+  plat::log::Warning(plat::log::TCategory::Converter,
+                     std::string("settings write failed: ") + error.what());
   if (dynamic_cast<const EConverterNoAnswer*>(&error)) {
     if (BTMethod) BTMethod->MarkDisconnected();
     plat::ShowMessage(

@@ -85,12 +85,12 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   std::int32_t Write(std::string_view word);
   std::int32_t Write(std::span<const std::uint8_t> bytes);
   // Up to count bytes, each socket pull bounded by 2000 ms. A short result consumes nothing.
-  std::int32_t Read(void* buf, std::int32_t count);
+  [[nodiscard]] std::int32_t Read(void* buf, std::int32_t count);
   // Up to count bytes of what has already arrived, without waiting. A short result consumes
   // nothing.
-  std::int32_t ReadArrived(void* buf, std::int32_t count);
+  [[nodiscard]] std::int32_t ReadArrived(void* buf, std::int32_t count);
   // What one socket pull of at most 1000 ms brings (can exceed count; only count are copied).
-  std::int32_t ReadOnce(void* buf, std::int32_t count);
+  [[nodiscard]] std::int32_t ReadOnce(void* buf, std::int32_t count);
   // Drops pending input until one 500 ms pull brings nothing. Raises kKeepsSendingText when the
   // purge bound is reached first.
   void Purge();
@@ -107,9 +107,9 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   void LockExchange();
   // Takes the lock when it is free; for live sends (a write that has only claimed the link lets
   // them through until it takes the lock).
-  bool TryLockExchange();
+  [[nodiscard]] bool TryLockExchange();
   // Takes the lock when it is free and nobody has claimed the link; for user commands.
-  bool TryLockCommand();
+  [[nodiscard]] bool TryLockCommand();
   void UnlockExchange();
   bool ExchangeLocked() const { return holder_.load() != std::thread::id(); }
   // A started operation that will take the lock soon (the settings writer between its start and
@@ -122,7 +122,7 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   // The gate of a user command on the UI thread (reset, calibration, reference switch): shows
   // "Converter is not connected" or the busy text and returns false; otherwise returns true with
   // the exchange lock held by `lock` until the caller resets it.
-  static bool OpenUserCommand(TRXTX* link, std::optional<TExchangeLock>& lock);
+  [[nodiscard]] static bool OpenUserCommand(TRXTX* link, std::optional<TExchangeLock>& lock);
 
   // Sends a live update when the link is connected and free; skipped silently otherwise (returns
   // false). The parts go out as consecutive writes. Socket errors are thrown.

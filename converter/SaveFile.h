@@ -20,9 +20,10 @@ inline constexpr std::string_view kNotSavedTextRu = "Ничего не сохр�
 
 // Empty when the file now holds exactly the bytes; otherwise the text to show, and the file
 // that was there before is unchanged.
-std::string SaveFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] std::string SaveFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The same for a file made piece by piece (plat::SaveReplacingChunks).
-std::string SaveFileChunks(const std::string& path, const plat::TChunkProducer& produce);
+[[nodiscard]] std::string SaveFileChunks(const std::string& path,
+                                         const plat::TChunkProducer& produce);
 
 // path, with ext (".tab", ".log") appended unless its last four characters are exactly ext.
 std::string WithExtension(const std::string& path, std::string_view ext);

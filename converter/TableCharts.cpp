@@ -10,6 +10,7 @@
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "platform/Chart.h"
 #include "platform/Controls.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -200,8 +201,10 @@ void Table::RedrawDashChart() {
         axis->SetMinimum(a);
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A failed refill is dropped; the update still ends below.
+    plat::log::Warning(plat::log::TCategory::Converter,
+                       std::string("dashboard chart refill failed: ") + e.what());
   }
   DashChart->EndUpdate();
   DashChart->Repaint();

@@ -7,6 +7,7 @@
 #include "converter/TableFile.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "platform/Dialogs.h"
+#include "platform/Log.h"
 #include "platform/RegularFile.h"
 
 void Table::SaveToFile(const std::string& path) {
@@ -14,8 +15,12 @@ void Table::SaveToFile(const std::string& path) {
     const std::string name = files::WithExtension(path, tabfile::kExtension);
     ControlsToSettings();
     const std::string failure = files::SaveFile(name, tabfile::EncodeTableFile(Tab.Values()));
-    if (!failure.empty()) plat::ShowMessage(failure);
+    if (failure.empty()) return;
+    plat::log::Warning(plat::log::TCategory::Converter, "table file not saved: " + failure);
+    plat::ShowMessage(failure);
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Converter,
+                       std::string("table file not saved: ") + e.what());
     plat::ShowMessage(e.what());
   }
 }
@@ -25,6 +30,7 @@ void Table::LoadFromFile(const std::string& path) {
     std::string message;
     plat::TReadFd f = plat::OpenRegularFile(path, message);
     if (!f) {
+      plat::log::Warning(plat::log::TCategory::Converter, "table file not loaded: " + message);
       plat::ShowMessage(message);
       return;
     }
@@ -32,7 +38,9 @@ void Table::LoadFromFile(const std::string& path) {
     int err = 0;
     const std::size_t n = plat::ReadAt(f.Get(), buf, sizeof buf, 0, err);
     if (err != 0) {
-      plat::ShowMessage("Cannot read file \"" + path + "\". " + std::strerror(err));
+      const std::string text = "Cannot read file \"" + path + "\". " + std::strerror(err);
+      plat::log::Warning(plat::log::TCategory::Converter, "table file not loaded: " + text);
+      plat::ShowMessage(text);
       return;
     }
     f = {};
@@ -44,6 +52,8 @@ void Table::LoadFromFile(const std::string& path) {
     RedrawTableChart();
     StartHistory();
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Converter,
+                       std::string("table file not loaded: ") + e.what());
     plat::ShowMessage(e.what());
   }
 }

@@ -9,6 +9,7 @@
 #include "converter/WriteTabToConverterThread.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 void Table::InitSettings(TTextCallback onStatus, TTextCallback onDone) {
@@ -87,6 +88,8 @@ bool Table::ReadFromConverter() {
     ok = true;
   } catch (const std::exception& e) {
     lock.Unlock();
+    plat::log::Warning(plat::log::TCategory::Converter,
+                       std::string("settings read failed: ") + e.what());
     plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kReadLinkLostText));
   }
   lock.Unlock();

@@ -8,6 +8,7 @@
 #include "converter/RXTX.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/RegularFile.h"
 #include "platform/Runtime.h"
 
@@ -71,6 +72,8 @@ void UpdateThread::Execute() {
     Finish(SendImage());
   } catch (const plat::ELoopStopped&) {
     // The program is closing: nobody is left to tell.
+    plat::log::Debug(plat::log::TCategory::Converter,
+                     "firmware transfer ended by the program's close");
     CloseFile();
     ReleaseLink();
   } catch (const plat::bt::EBluetooth&) {
@@ -203,6 +206,7 @@ std::string UpdateThread::FailedText(const std::string& reason) {
 
 // Ends every unexpected failure the way the other failures end, and says why.
 void UpdateThread::Fail(const std::string& message) {
+  plat::log::Warning(plat::log::TCategory::Converter, "firmware transfer failed: " + message);
   CloseFile();
   ReleaseLink();
   if (Host.BTMethod) Host.BTMethod->MarkDisconnected();
@@ -212,8 +216,10 @@ void UpdateThread::Fail(const std::string& message) {
       Host.ShowBusy(false);
       Host.EnableControls(true);
     });
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The program is closing, or the window cannot be reached: nobody is left to tell.
+    plat::log::Debug(plat::log::TCategory::Converter,
+                     std::string("firmware failure not shown: ") + e.what());
   }
 }
 

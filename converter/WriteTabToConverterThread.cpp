@@ -7,6 +7,7 @@
 #include "converter/RXTX.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -91,6 +92,8 @@ void TWriteTabToConverterThread::Execute() {
     DoneOnUi("OK");
   } catch (const plat::ELoopStopped&) {
     // The program is closing: nobody is left to tell.
+    plat::log::Debug(plat::log::TCategory::Converter,
+                     "settings write ended by the program's close");
   } catch (const TWriterTextError& e) {
     lock_ = nullptr;
     try {
@@ -101,6 +104,8 @@ void TWriteTabToConverterThread::Execute() {
         if (OnDone) OnDone("");
       });
     } catch (const plat::ELoopStopped&) {
+      plat::log::Debug(plat::log::TCategory::Converter,
+                       std::string("settings write failure not shown: ") + e.what());
     }
   } catch (const std::exception& e) {
     lock_ = nullptr;
@@ -110,6 +115,8 @@ void TWriteTabToConverterThread::Execute() {
         if (OnDone) OnDone("");
       });
     } catch (const plat::ELoopStopped&) {
+      plat::log::Debug(plat::log::TCategory::Converter,
+                       std::string("settings write failure not shown: ") + e.what());
     }
   }
 }
@@ -121,6 +128,7 @@ bool TWriteTabToConverterThread::SendEchoed(std::size_t index, std::uint8_t byte
   if (n > 0 && RxByte == TxByte) return true;
   const std::string text = "Error! Coverter doesen't respond i=" + std::to_string(index) +
                            " tx=" + std::to_string(TxByte) + " rx=" + std::to_string(RxByte);
+  plat::log::Warning(plat::log::TCategory::Converter, "settings write: " + text);
   ReleaseLink();
   plat::TThread::Synchronize(this, [&] {
     plat::ShowMessage(text);

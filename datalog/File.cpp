@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/Dialogs.h"
+#include "platform/Log.h"
 #include "platform/Streams.h"
 
 TFile_frm* File_frm = nullptr;
@@ -141,6 +142,8 @@ bool TFile_frm::List(const std::string& path, TListing& out) const {
   try {
     names = plat::ListDirectory(path);  // sorted, so each list below is too
   } catch (const plat::EStreamError& e) {
+    plat::log::Warning(plat::log::TCategory::DataLog,
+                       "folder not listed: " + path + ": " + e.what());
     plat::ShowMessage(e.what());
     return false;
   }

@@ -1,5 +1,6 @@
 #include "datalog/LogDecode.h"
 
+#include "platform/Log.h"
 #include "platform/RegularFile.h"
 
 #include <algorithm>
@@ -85,7 +86,9 @@ void ForEachPart(std::size_t n, std::size_t parts,
     const std::size_t last = n * (t + 1) / parts;
     try {
       workers.emplace_back([&part, t, first, last] { part(t, first, last); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+      plat::log::Debug(plat::log::TCategory::DataLog,
+                       std::string("log decoded without a helper thread: ") + e.what());
       part(t, first, last);  // no thread to be had: this one does it
     }
   }

@@ -77,13 +77,14 @@ struct TLogFileResult {
 
 // Appends ".log" when needed and replaces the file atomically. An empty log writes nothing.
 // Either is written in chunks of kSaveChunkRecords records, never whole in memory.
-TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log);
+[[nodiscard]] TLogFileResult SaveLogFile(const std::string& name, const TFileSamples& log);
 // The records the channels hold when it starts, while a run that records may go on appending;
 // each chunk is read under the channels' lock.
-TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& channels,
-                           std::int32_t tpsClosedRaw, std::int32_t tpsOpenRaw);
+[[nodiscard]] TLogFileResult SaveLogFile(const std::string& name, const TLogChannels& channels,
+                                         std::int32_t tpsClosedRaw, std::int32_t tpsOpenRaw);
 // Opens the file first: one that cannot be opened (or is no regular file, or too large) leaves
 // log as it was, except a file too large, which leaves an empty log. Refused while recording.
-TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log, bool recording);
+[[nodiscard]] TLogFileResult LoadLogFile(const std::string& name, TFileSamples& log,
+                                         bool recording);
 
 }  // namespace logfile

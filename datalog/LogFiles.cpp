@@ -6,6 +6,7 @@
 #include "datalog/LogFile.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Dialogs.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ TChannelData FromFileChannels(logfile::TFileSamples in) {
 }
 
 void ShowIfAny(const std::string& message) {
-  if (!message.empty()) plat::ShowMessage(message);
+  if (message.empty()) return;
+  plat::log::Warning(plat::log::TCategory::DataLog, "log file: " + message);
+  plat::ShowMessage(message);
 }
 
 }  // namespace

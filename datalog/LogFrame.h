@@ -29,7 +29,7 @@ using TFrame = std::array<std::uint8_t, kFrameSize>;
 
 std::uint8_t FrameCrc(const std::uint8_t* data, std::size_t n);
 // The check byte matches bytes 0..17.
-bool FrameValid(const TFrame& f);
+[[nodiscard]] bool FrameValid(const TFrame& f);
 // Word i (0..8), low byte first.
 std::uint16_t FrameWord(const TFrame& f, std::size_t i);
 

@@ -9,6 +9,7 @@
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/bluetooth/Bluetooth.h"
 
@@ -85,8 +86,10 @@ bool TLogThread::ReadFrame() {
     // link is not reported once the run is being stopped.
     if (lost) return StopRequested() ? false : LinkLost(count);
     TakeFrame(&TLogThread::ReadHeld);
-  } catch (const plat::bt::EBluetooth&) {
+  } catch (const plat::bt::EBluetooth& e) {
     // The link itself broke: the same as a frame that never came.
+    plat::log::Debug(plat::log::TCategory::DataLog,
+                     std::string("link broke during a run: ") + e.what());
     if (StopRequested()) {
       restoring_ = true;
       return false;
@@ -102,9 +105,10 @@ void TLogThread::TakeFrame(std::int32_t (TLogThread::*read)(void*, std::int32_t)
   else
     ++badCrcCount_;
   if (badCrcCount_ != 0) {
-    // One byte more per bad frame, so a lost frame boundary is found again.
+    // One byte more per bad frame, so a lost frame boundary is found again. Whether it came
+    // does not matter here: a link gone silent shows in the next frame's read.
     std::uint8_t drop = 0;
-    (this->*read)(&drop, 1);
+    [[maybe_unused]] const std::int32_t resyncByteCount = (this->*read)(&drop, 1);
     return;
   }
   Append(logframe::SampleFromFrame(frame_, owner_->MarkerPressed.load()));
@@ -175,6 +179,7 @@ void TLogThread::PostStopped() {
 }
 
 void TLogThread::Fail(const std::string& text) {
+  plat::log::Warning(plat::log::TCategory::DataLog, "run failed: " + text);
   if (link_) link_->LinkFree = true;
   MarkTaken();
   if (StopRequested()) return;
@@ -186,5 +191,7 @@ void TLogThread::Fail(const std::string& text) {
     PostStopped();
   } catch (...) {
     // The program is closing: nobody is left to tell.
+    plat::log::Debug(plat::log::TCategory::DataLog,
+                     "run failure not shown: " + plat::log::CaughtText());
   }
 }

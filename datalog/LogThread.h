@@ -64,7 +64,7 @@ class TLogThread : public plat::TThread {
 
  private:
   // Reads count bytes with the byte channel's busy flag held.
-  std::int32_t ReadHeld(void* buf, std::int32_t count);
+  [[nodiscard]] std::int32_t ReadHeld(void* buf, std::int32_t count);
   void WaitForFrames();
   // One frame: false when the thread is to end.
   bool ReadFrame();

@@ -10,6 +10,7 @@
 #include "datalog/LogThread.h"
 #include "datalog/O2Sensor.h"
 #include "platform/Dialogs.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -123,6 +124,8 @@ bool TOrlekLog::SendStart() {
     Link->Write(cmd::kLogStart);
   } catch (const std::exception& e) {
     lock.reset();
+    plat::log::Warning(plat::log::TCategory::DataLog,
+                       std::string("streaming not started: ") + e.what());
     plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
     return false;
   }
@@ -186,7 +189,9 @@ void TOrlekLog::SendStop() {
   }
   try {
     Link->Write(cmd::kStop);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::DataLog,
+                       std::string("stop command not sent: ") + e.what());
   }
 }
 

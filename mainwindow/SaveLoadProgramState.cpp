@@ -11,6 +11,7 @@
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
+#include "platform/Log.h"
 
 const std::string ConfigFileName = "config.cfg";
 
@@ -177,6 +178,8 @@ void SaveProgramState(const std::string& fileName) {
   try {
     plat::WriteFileAtomic(fileName, StateBytes());
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window,
+                       "state not saved: " + fileName + ": " + e.what());
     plat::ShowMessage(kSaveError2 + std::string(e.what()));
   }
 }
@@ -192,6 +195,8 @@ bool LoadProgramState(const std::string& fileName) {
     ApplyState(s);
     return true;
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window,
+                       "state not loaded: " + fileName + ": " + e.what());
     plat::ShowMessage(kLoadError2 + std::string(e.what()));
     return false;
   }

@@ -113,7 +113,8 @@ void Step(const TTable& table, cmd::TSettingsValues& v, std::size_t index, bool 
 void ApplyCouplings(const TTable& table, cmd::TSettingsValues& v, std::string_view presetText);
 
 // The entries whose values lie outside their row's limits or out of order with their neighbours.
-std::vector<std::size_t> OutOfRange(const TTable& table, const cmd::TSettingsValues& v);
+[[nodiscard]] std::vector<std::size_t> OutOfRange(const TTable& table,
+                                                  const cmd::TSettingsValues& v);
 // The warning that names those entries, in English and Russian; empty when there are none.
 std::string OutOfRangeWarning(const TTable& table, const std::vector<std::size_t>& entries);
 

@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 #include "platform/FormResource.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/ScriptEvents.h"
 #include "platform/Thread.h"
@@ -261,8 +262,9 @@ void TTabbedForm::INIT() {
     TrackBarMafNach->SetValue(0);
     TrackBarMafKon->SetValue(255);
     Language = 0;
-  } catch (const plat::Exception&) {
+  } catch (const plat::Exception& e) {
     // A failure while creating the shared objects ends INIT quietly; what exists stays.
+    plat::log::Warning(plat::log::TCategory::Window, "start-up ended early: " + e.Message());
     return;
   }
 
@@ -280,6 +282,7 @@ void TTabbedForm::INIT() {
       MeterChannel = kFirstMeterChannel;
     }
   } catch (const plat::Exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, "state not applied: " + e.Message());
     plat::ShowMessage(e.Message());
   }
   startupFinished_ = true;
@@ -287,7 +290,8 @@ void TTabbedForm::INIT() {
 
   try {
     if (plat::TColorAnimation* ani = MeterAnimation(MeterChannel)) ani->Start();
-  } catch (const plat::Exception&) {
+  } catch (const plat::Exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, "meter animation not started: " + e.Message());
   }
 }
 
@@ -322,6 +326,7 @@ void TTabbedForm::FormClose(plat::TComponent* /*sender*/, plat::TCloseAction& /*
     }
     if (BTMethod) BTMethod->CancelTasks();
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, std::string("closing: ") + e.what());
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
   }
   if (startupFinished_) SaveProgramState(ConfigFileName);
@@ -336,7 +341,8 @@ void TTabbedForm::PlaySound(const std::string& file) {
   try {
     MediaPlayer1->SetFileName(file);
     MediaPlayer1->Play();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window, "sound " + file + " not played: " + e.what());
   }
 }
 
@@ -349,6 +355,8 @@ void TTabbedForm::StopWorkers() {
     StopFirmwareUpdate();
     if (BTMethod) BTMethod->Shutdown();
   } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Window,
+                       std::string("stopping the workers: ") + e.what());
     plat::ShowMessage(std::string("MainForm_ErrorClosBT:") + e.what());
   }
 }

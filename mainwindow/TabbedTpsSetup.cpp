@@ -15,6 +15,7 @@
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Format.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -94,6 +95,8 @@ bool TTabbedForm::SendUserCommand(const std::function<void()>& send,
   } catch (const std::exception& e) {
     lock.reset();  // before the box, whose loop may serve other senders
     undo();
+    plat::log::Warning(plat::log::TCategory::Window,
+                       std::string("TPS setup command failed: ") + e.what());
     plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
     return false;
   }
@@ -251,8 +254,10 @@ void TTabbedForm::Angle_SpinBoxChange(plat::TComponent* /*sender*/) {
   const std::uint8_t payload[2] = {static_cast<std::uint8_t>(tenths & 0xFF), kAngleOffsetEnd};
   try {
     Link->SendLive({cmd::Bytes(cmd::kLiveBlock), payload});
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The offset is a live nudge; a failed one is simply not applied.
+    plat::log::Warning(plat::log::TCategory::Window,
+                       std::string("angle offset not sent: ") + e.what());
   }
 }
 

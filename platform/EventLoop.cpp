@@ -5,16 +5,17 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 
 namespace plat {
 
 void Guarded(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const std::exception& e) {
-    ShowMessage(e.what());
   } catch (...) {
-    ShowMessage("Unknown error");
+    const std::string text = log::CaughtText();
+    log::Warning(log::TCategory::Platform, "handler failed: " + text);
+    ShowMessage(text);
   }
 }
 

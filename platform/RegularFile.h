@@ -33,9 +33,10 @@ class TReadFd {
 
 // The regular file at path, opened; or an empty TReadFd and, in message, "Cannot open file
 // \"<path>\". " with the reason ("Not a file" or the system's text).
-TReadFd OpenRegularFile(const std::string& path, std::string& message);
+[[nodiscard]] TReadFd OpenRegularFile(const std::string& path, std::string& message);
 
 // Reads want bytes at offset, fewer only when the file ends or a read fails (errno in err).
-std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t want, std::uint64_t offset, int& err);
+[[nodiscard]] std::size_t ReadAt(int fd, std::uint8_t* buf, std::size_t want, std::uint64_t offset,
+                                 int& err);
 
 }  // namespace plat

@@ -61,7 +61,9 @@ bool Runtime::WaitWorkers(int realMs) {
   return cv_.wait_for(lk, std::chrono::milliseconds(realMs), [&] { return workers_ == 0; });
 }
 
-TestRuntime::TestRuntime() : Runtime(Clock::MakeVirtual(), std::make_unique<HeadlessDialogs>()) {}
+TestRuntime::TestRuntime() : Runtime(Clock::MakeVirtual(), std::make_unique<HeadlessDialogs>()) {
+  SetLogSink(std::make_unique<log::TMemorySink>());
+}
 
 void WaitServingLoop(const std::function<bool()>& done) {
   Runtime* rt = Runtime::TryCurrent();

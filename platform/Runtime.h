@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
+#include "platform/Log.h"
 #include "platform/ScriptEvents.h"
 
 namespace plat {
@@ -32,6 +33,9 @@ class Runtime {
   IClipboard& Clipboard() { return *clipboard_; }
   ScriptEventsFile& ScriptEvents() { return scriptEvents_; }
   void SetClipboard(std::unique_ptr<IClipboard> c) { clipboard_ = std::move(c); }
+  // Where plat::log lines go (stderr unless set). Set it before any worker starts.
+  log::ISink& LogSink() { return *logSink_; }
+  void SetLogSink(std::unique_ptr<log::ISink> s) { logSink_ = std::move(s); }
 
   // Worker threads of the platform (threads, tasks) count themselves in and out, so that the
   // runtime can wait for them before it goes.
@@ -39,12 +43,13 @@ class Runtime {
   void WorkerEnded();
   int LiveWorkers() const;
   // Waits (in real time) until no worker runs; false when some still run after realMs.
-  bool WaitWorkers(int realMs);
+  [[nodiscard]] bool WaitWorkers(int realMs);
 
  private:
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<IDialogs> dialogs_;
   std::unique_ptr<IClipboard> clipboard_ = std::make_unique<TMemoryClipboard>();
+  std::unique_ptr<log::ISink> logSink_ = std::make_unique<log::TStderrSink>();
   std::unique_ptr<EventLoop> loop_;
   ScriptEventsFile scriptEvents_;
   Runtime* previous_;
@@ -53,11 +58,12 @@ class Runtime {
   int workers_ = 0;
 };
 
-// Virtual time and headless message boxes.
+// Virtual time, headless message boxes, and log lines kept in memory.
 class TestRuntime : public Runtime {
  public:
   TestRuntime();
   HeadlessDialogs& Headless() { return static_cast<HeadlessDialogs&>(Dialogs()); }
+  log::TMemorySink& Logged() { return static_cast<log::TMemorySink&>(LogSink()); }
 };
 
 // Waits until done() holds (done as for Clock::WaitUntil). On the UI thread the loop is served
@@ -65,7 +71,7 @@ class TestRuntime : public Runtime {
 // once the loop has stopped, it waits on the clock. Without a runtime it returns at once.
 void WaitServingLoop(const std::function<bool()>& done);
 // The same for at most ms of clock time; true when done() held.
-bool WaitServingLoop(const std::function<bool()>& done, std::int64_t ms);
+[[nodiscard]] bool WaitServingLoop(const std::function<bool()>& done, std::int64_t ms);
 
 // Shorthands for the current runtime's clock.
 std::int64_t NowMs();

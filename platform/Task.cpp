@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 namespace plat {
@@ -71,6 +72,9 @@ void TTask::Body() {
     error_ = "Unknown error";
     end = TTaskStatus::Exception;
   }
+  // A task that was cancelled may end by its cancel mark's exception: no failure.
+  if (end == TTaskStatus::Exception)
+    (cancel_ ? log::Debug : log::Warning)(log::TCategory::Platform, "task ended by: " + error_);
   proc_ = nullptr;  // drops what the closure holds before anyone sees the end
   status_ = end;
   ended_ = true;

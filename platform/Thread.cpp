@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 
 namespace plat {
@@ -55,12 +56,14 @@ void TThread::Body() {
   } catch (...) {
     fatal_ = "Unknown error";
   }
+  if (!fatal_.empty()) log::Warning(log::TCategory::Platform, "thread ended by: " + fatal_);
   const bool selfFree = FreeOnTerminate;
   if (selfFree && !fatal_.empty()) {
     std::string text = fatal_;
     try {
       rt.Loop().Post([text] { ShowMessage(text); });
     } catch (const ELoopStopped&) {
+      log::Debug(log::TCategory::Platform, "thread failure not shown: the loop has stopped");
     }
   }
   finished_ = true;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Log.h"
+
 namespace plat::bt {
 
 const TGUID kSerialPortUuid = TGUID::FromString("00001101-0000-1000-8000-00805f9b34fb");
@@ -178,6 +180,7 @@ bool TBluetooth::StateConnected() {
   try {
     return backend_->StateConnected();
   } catch (...) {
+    log::Debug(log::TCategory::Platform, "adapter state unknown: " + log::CaughtText());
     return false;
   }
 }

@@ -74,7 +74,7 @@ class TBluetoothSocket {
   // The bytes that arrive within timeoutMs (empty when none). Throws when not connected, and
   // ELinkLost when the link broke or the peer closed it: never an empty array at once on a dead
   // socket.
-  virtual TBytes ReceiveData(int timeoutMs) = 0;
+  [[nodiscard]] virtual TBytes ReceiveData(int timeoutMs) = 0;
   // Idempotent; never throws.
   virtual void Close() = 0;
 };

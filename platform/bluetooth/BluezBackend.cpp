@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Log.h"
 #include "platform/bluetooth/FdSocket.h"
 
 namespace plat::bt {
@@ -234,7 +235,9 @@ class BluezBackend : public IBluetoothBackend {
     try {
       objects = GetManagedObjects();
     } catch (...) {
-      return {};  // no daemon: no adapter, so no paired device either
+      // No daemon: no adapter, so no paired device either.
+      log::Debug(log::TCategory::Platform, "no paired devices: " + log::CaughtText());
+      return {};
     }
     TBluetoothDeviceList list;
     std::lock_guard lk(m_);

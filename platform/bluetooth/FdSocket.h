@@ -25,7 +25,7 @@ class FdSocket : public TBluetoothSocket {
   void Connect() override;
   bool Connected() const override;
   void SendData(const TBytes& data) override;
-  TBytes ReceiveData(int timeoutMs) override;
+  [[nodiscard]] TBytes ReceiveData(int timeoutMs) override;
   void Close() override;
 
  private:

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/Chart.h"
+#include "platform/Log.h"
 #include "platform/Media.h"
 #include "platform/qt/Pictures.h"
 #include "platform/qt/QtMedia.h"
@@ -269,29 +270,25 @@ void FormView::SyncWindow() {
 }
 
 void FormView::InstallMediaBackends() {
+  // A file that was open and cannot be played now leaves the player without a file.
+  auto install = [](TComponent* c) {
+    auto* mp = dynamic_cast<TMediaPlayer*>(c);
+    if (!mp || !dynamic_cast<THeadlessMediaBackend*>(&mp->Backend())) return;
+    try {
+      mp->SetBackend(std::make_unique<QtMediaBackend>());
+    } catch (const std::exception& e) {
+      log::Warning(log::TCategory::Platform, std::string("sound output not set up: ") + e.what());
+    }
+  };
   std::vector<TFmxObject*> stack(form_->Children().begin(), form_->Children().end());
   while (!stack.empty()) {
     TFmxObject* o = stack.back();
     stack.pop_back();
-    if (auto* mp = dynamic_cast<TMediaPlayer*>(o);
-        mp && dynamic_cast<THeadlessMediaBackend*>(&mp->Backend())) {
-      // A file that was open and cannot be played now leaves the player without a file.
-      try {
-        mp->SetBackend(std::make_unique<QtMediaBackend>());
-      } catch (const std::exception&) {
-      }
-    }
+    install(o);
     stack.insert(stack.end(), o->Children().begin(), o->Children().end());
   }
   // Players that are owned by the form but not in its tree.
-  for (int i = 0; i < form_->ComponentCount(); ++i)
-    if (auto* mp = dynamic_cast<TMediaPlayer*>(form_->Component(i));
-        mp && dynamic_cast<THeadlessMediaBackend*>(&mp->Backend())) {
-      try {
-        mp->SetBackend(std::make_unique<QtMediaBackend>());
-      } catch (const std::exception&) {
-      }
-    }
+  for (int i = 0; i < form_->ComponentCount(); ++i) install(form_->Component(i));
 }
 
 bool FormView::InTree(const TControl* c) const {

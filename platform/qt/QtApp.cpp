@@ -13,6 +13,7 @@
 #include "platform/EventLoop.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtLog.h"
 #include "platform/qt/QtLoop.h"
 
 namespace plat::qt {
@@ -90,6 +91,7 @@ App::App(int& argc, char** argv, std::unique_ptr<Clock> clock) : argc_(argc) {
   std::setlocale(LC_NUMERIC, "C");
   runtime_ = std::make_unique<Runtime>(std::move(clock), std::make_unique<QtDialogs>());
   runtime_->SetClipboard(std::make_unique<QtClipboard>());
+  runtime_->SetLogSink(std::make_unique<QtLogSink>());
   bridge_ = std::make_unique<LoopBridge>(runtime_->Loop());
   QObject::connect(bridge_.get(), &LoopBridge::LoopTerminated, qapp_.get(),
                    [] { QCoreApplication::exit(0); });

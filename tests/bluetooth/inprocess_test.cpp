@@ -121,7 +121,7 @@ TEST(InProcess, PartialArrivalsAreHandedOutAsTheyCome) {
       "dev", "00:00:00:00:00:01", {{"SPP", kSerialPortUuid}}, [peer] { return peer; }};
   auto backend = MakeInProcessBackend({d});
   auto s = backend->PairedDevices().at(0)->CreateClientSocket(kSerialPortUuid, false);
-  EXPECT_THROW(s->ReceiveData(10), EBluetooth);  // not connected
+  EXPECT_THROW(static_cast<void>(s->ReceiveData(10)), EBluetooth);  // not connected
   s->Connect();
   EXPECT_EQ(s->ReceiveData(1000), (TBytes{1, 2}));
   EXPECT_EQ(rt.GetClock().NowMs(), 100);
@@ -151,7 +151,7 @@ TEST_F(Emulated, CloseFromAnotherThreadWakesABlockedReceive) {
   auto* t = new LambdaThread([&] {
     entered = true;
     try {
-      s->ReceiveData(60000);
+      static_cast<void>(s->ReceiveData(60000));  // only its raise matters
     } catch (const EBluetooth& e) {
       error = e.Message();
     }
@@ -172,7 +172,7 @@ TEST_F(Emulated, DeadSocketsRaiseInsteadOfReturningNothing) {
     s->Close();
     s->Close();  // twice is fine
     EXPECT_THROW(s->SendData({1}), EBluetooth);
-    EXPECT_THROW(s->ReceiveData(100), EBluetooth);
+    EXPECT_THROW(static_cast<void>(s->ReceiveData(100)), EBluetooth);
     EXPECT_THROW(s->Connect(), EBluetooth);
     EXPECT_FALSE(s->Connected());
   }
@@ -181,7 +181,7 @@ TEST_F(Emulated, DeadSocketsRaiseInsteadOfReturningNothing) {
     std::string error;
     auto* t = new LambdaThread([&] {
       try {
-        s->ReceiveData(60000);
+        static_cast<void>(s->ReceiveData(60000));  // only its raise matters
       } catch (const EBluetooth& e) {
         error = e.Message();
       }
@@ -193,7 +193,7 @@ TEST_F(Emulated, DeadSocketsRaiseInsteadOfReturningNothing) {
     delete t;
     EXPECT_NE(error.find("was lost"), std::string::npos) << error;
     EXPECT_THROW(s->SendData({1}), EBluetooth);
-    EXPECT_THROW(s->ReceiveData(0), EBluetooth);
+    EXPECT_THROW(static_cast<void>(s->ReceiveData(0)), EBluetooth);
   }
   {
     auto s = Open();  // the link drops in the middle of a block write
@@ -226,7 +226,7 @@ TEST_F(Emulated, ANewSocketEndsTheOldLinkAndFindsTheSameSettings) {
   auto a = Open();
   a->SendData(B("fiusfiuw"));
   const auto b = Open();
-  EXPECT_THROW(a->ReceiveData(10), EBluetooth);
+  EXPECT_THROW(static_cast<void>(a->ReceiveData(10)), EBluetooth);
   b->SendData(B("fiusfiur"));
   EXPECT_EQ(b->ReceiveData(10), emu::SettingsImage(emu::kPresetOldStandard));
 }

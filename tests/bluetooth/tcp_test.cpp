@@ -99,7 +99,7 @@ TEST_F(Tcp, CloseFromAnotherThreadWakesABlockedReceive) {
   std::thread t([&] {
     entered = true;
     try {
-      s->ReceiveData(60000);
+      static_cast<void>(s->ReceiveData(60000));  // only its raise matters
     } catch (const EBluetooth& e) {
       error = e.Message();
     }
@@ -110,7 +110,7 @@ TEST_F(Tcp, CloseFromAnotherThreadWakesABlockedReceive) {
   t.join();
   EXPECT_EQ(error, "Socket is closed");
   EXPECT_THROW(s->SendData({1}), EBluetooth);
-  EXPECT_THROW(s->ReceiveData(10), EBluetooth);
+  EXPECT_THROW(static_cast<void>(s->ReceiveData(10)), EBluetooth);
   EXPECT_FALSE(s->Connected());
 }
 
@@ -125,7 +125,7 @@ TEST_F(Tcp, PeerClosingRaisesInTheReceiverAndAfterwards) {
   } catch (const EBluetooth& e) {
     EXPECT_NE(e.Message().find("closed"), std::string::npos) << e.Message();
   }
-  EXPECT_THROW(s->ReceiveData(10), EBluetooth);
+  EXPECT_THROW(static_cast<void>(s->ReceiveData(10)), EBluetooth);
   EXPECT_THROW(s->SendData({1}), EBluetooth);
 }
 
@@ -145,7 +145,7 @@ TEST_F(Tcp, PeerClosingIsALossAndOwnCloseIsNot) {
 TEST_F(Tcp, ANewClientTakesOverAndNothingListeningIsAnError) {
   auto a = Open();
   auto b = Open();
-  EXPECT_THROW(a->ReceiveData(5000), EBluetooth);  // ended by the server
+  EXPECT_THROW(static_cast<void>(a->ReceiveData(5000)), EBluetooth);  // ended by the server
   b->SendData(B("fiusfiuv"));
   EXPECT_EQ(ReceiveN(*b, 3).size(), 3u);
 

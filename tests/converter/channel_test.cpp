@@ -99,7 +99,7 @@ TEST_F(Channel, SendErrorsAreThrownAndMessagesAreIgnored) {
   bt->Socket.load()->Close();
   EXPECT_THROW(link->Write(cmd::kStop), plat::Exception);
   std::uint8_t b = 0;
-  EXPECT_THROW(link->ReadOnce(&b, 1), plat::Exception);
+  EXPECT_THROW(static_cast<void>(link->ReadOnce(&b, 1)), plat::Exception);
 }
 
 TEST_F(Channel, ExchangeLockClaimsKeepCommandsOutButLetLiveSendsThrough) {

@@ -94,7 +94,7 @@ TEST_F(LinkLossTest, EachLinkIsReportedLostOnceWhoeverFindsItBroken) {
   conv->DropLink();
   EXPECT_THROW(link->Write(cmd::kStop), plat::bt::ELinkLost);
   std::uint8_t b = 0;
-  EXPECT_THROW(link->ReadOnce(&b, 1), plat::bt::ELinkLost);
+  EXPECT_THROW(static_cast<void>(link->ReadOnce(&b, 1)), plat::bt::ELinkLost);
   EXPECT_EQ(Losses(), 1);
 
   // A new link can be lost again.

@@ -12,6 +12,7 @@
 #include "converter/TableFile.h"
 #include "converter/Table_IAT_ECT_CORR.h"
 #include "platform/Runtime.h"
+#include "support/LogLines.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -113,6 +114,16 @@ TEST_F(TableFileTest, RefusedLoadsChangeNothing) {
     ASSERT_EQ(Messages().size(), 1u) << name;
     EXPECT_NE(Messages()[0].find(name), std::string::npos) << Messages()[0];
   }
+}
+
+TEST_F(TableFileTest, RefusedLoadsAndSavesWriteAConverterWarningWithTheBoxText) {
+  table.LoadFromFile(dir / "missing.tab");
+  table.SaveToFile("/proc/quorvant-test");
+  const auto boxes = Messages();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(testsupport::LoggedTexts(rt, plat::log::TCategory::Converter),
+            (std::vector<std::string>{"table file not loaded: " + boxes[0],
+                                      "table file not saved: " + boxes[1]}));
 }
 
 TEST_F(TableFileTest, SaveReplacesAnExistingFile) {

@@ -265,7 +265,7 @@ TEST_F(LogFileTest, NoFolderGivesThePermissionText) {
 }
 
 TEST_F(LogFileTest, LoadReadsTheSavedFile) {
-  logfile::SaveLogFile(dir / "a", OneSample());
+  ASSERT_EQ(logfile::SaveLogFile(dir / "a", OneSample()).Code, 0);
   TFileSamples log;
   const auto r = logfile::LoadLogFile(dir / "a.log", log, false);
   EXPECT_TRUE(r.Loaded);
@@ -288,7 +288,7 @@ TEST_F(LogFileTest, UnopenableFilesKeepTheOldRun) {
 }
 
 TEST_F(LogFileTest, LoadIsRefusedWhileRecording) {
-  logfile::SaveLogFile(dir / "a", OneSample());
+  ASSERT_EQ(logfile::SaveLogFile(dir / "a", OneSample()).Code, 0);
   TFileSamples log = OneSample();
   log.C[kWord0Low].push_back(1);
   const auto r = logfile::LoadLogFile(dir / "a.log", log, true);

@@ -12,6 +12,7 @@
 
 #include "datalog/LogFile.h"
 #include "datalog/LogFixture.h"
+#include "support/LogLines.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -171,6 +172,13 @@ TEST_F(LogFilesOnLink, UnopenableFileKeepsTheOldRunItsPlotAndHasData) {
     ASSERT_EQ(Messages().size(), 1u) << name;
     EXPECT_NE(Messages()[0].find(name), std::string::npos) << Messages()[0];
   }
+}
+
+TEST_F(LogFilesOnLink, AnUnopenableFileWritesADataLogWarningWithTheBoxText) {
+  EXPECT_EQ(log->LoadLog(dir / "missing.log"), 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(testsupport::LoggedTexts(rt, plat::log::TCategory::DataLog),
+            std::vector<std::string>{"log file: " + Messages()[0]});
 }
 
 TEST_F(LogFilesOnLink, FourteenByteFileLeavesAnEmptyLogAndReturnsOne) {

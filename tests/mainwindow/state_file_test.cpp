@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "mainwindow/SaveLoadProgramState.h"
 #include "tests/mainwindow/WindowFixture.h"
 #include "tests/support/BlockingOpenGuard.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -335,6 +337,17 @@ TEST_F(StateFileTest, ASpecialFileGivesLoadError2AndTheStartGoesOn) {
     EXPECT_EQ(form->Language, 0);
     EXPECT_EQ(form->MeterChannel, 1);
   }
+}
+
+TEST_F(StateFileTest, AnUnreadableFileWritesAWindowWarning) {
+  ASSERT_EQ(mkdir(ConfigPath().c_str(), 0755), 0);
+  Show();
+  ASSERT_TRUE(HasLoadError2());
+  const std::string prefix = "state not loaded: config.cfg: ";
+  const auto lines = testsupport::LoggedTexts(rt, plat::log::TCategory::Window);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }),
+            1);
 }
 
 TEST_F(StateFileTest, AReadOnlyFileIsNotReplaced) {

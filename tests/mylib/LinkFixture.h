@@ -93,7 +93,8 @@ class LinkTest : public ::testing::Test {
     link->ExpectedReplyLen = 3;
     for (int id : {0, 3, 4, 4}) link->AddAcceptedId(id);
     std::uint8_t b;
-    while (RxStream.Unread() > 0) link->ReceiveBuffer(&b, 1, 1);
+    while (RxStream.Unread() > 0 && link->ReceiveBuffer(&b, 1, 1) == 1) {
+    }
   }
   void Make(std::vector<plat::bt::TInProcessDevice> devices) {
     Make(plat::bt::MakeInProcessBackend(std::move(devices)));

@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 #include "tests/mylib/LinkFixture.h"
+#include "tests/support/LogLines.h"
 
 // The link's seam for tests that need a watchdog held at one point of its end.
 struct TBTMethodTestSeam {
@@ -186,6 +187,18 @@ TEST_F(Search, WithoutPairedDevicesTheTaskPausesFiveSecondsAndTheWatchdogStartsT
     EXPECT_TRUE(link->SearchAlive());
     link.reset();  // ends the search
   }
+}
+
+TEST_F(Search, AFailedPairedDeviceQueryWritesALinkWarningBesideItsBox) {
+  auto backend = std::make_shared<fake::Backend>();
+  backend->failPaired = true;
+  Make(backend);
+  link->StartConnectTask();
+  RunUntil([this] { return !rt.Headless().Messages().empty(); });
+  const auto lines = testsupport::LoggedTexts(rt, plat::log::TCategory::Link);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "paired devices not listed: Adapter gone");
+  link.reset();  // ends the search
 }
 
 TEST_F(Search, PassThatFindsNothingPausesTwoSecondsAndTheNextPassStartsAFreshLog) {

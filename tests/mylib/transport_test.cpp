@@ -17,7 +17,8 @@ class Transport : public ::testing::Test {
   Transport() : link(nullptr, &broadcaster, std::make_shared<fake::Backend>()) {
     // The receive buffer lives for the whole process: hand out what earlier tests left.
     std::uint8_t b;
-    while (RxStream.Unread() > 0) link.ReceiveBuffer(&b, 1, 1);
+    while (RxStream.Unread() > 0 && link.ReceiveBuffer(&b, 1, 1) == 1) {
+    }
     link.Socket.store(socket);
   }
   std::int64_t Now() { return rt.GetClock().NowMs(); }
@@ -44,8 +45,8 @@ TEST_F(Transport, WithoutASocketEveryOperationRaisesTheClosedSocketError) {
   link.Socket.store(nullptr);
   std::uint8_t b = 0;
   EXPECT_THROW(link.SendBuffer("fius", 4), plat::bt::EBluetooth);
-  EXPECT_THROW(link.ReceiveBuffer(&b, 1, 500), plat::bt::EBluetooth);
-  EXPECT_THROW(link.ReceiveOnce(&b, 1, 500), plat::bt::EBluetooth);
+  EXPECT_THROW(static_cast<void>(link.ReceiveBuffer(&b, 1, 500)), plat::bt::EBluetooth);
+  EXPECT_THROW(static_cast<void>(link.ReceiveOnce(&b, 1, 500)), plat::bt::EBluetooth);
 }
 
 TEST_F(Transport, SilentSocketGivesZeroAfterOnePullOfTheTimeout) {
@@ -109,7 +110,8 @@ TEST_F(Transport, DrippingBytesEndTheCallAtThreeTimeoutsWithAShortCount) {
     EXPECT_EQ(Now() - t0, TBTMethod::kReceiveCallTimeouts * 2000);
     EXPECT_EQ(RxStream.RxReadPos(), readBefore);
     std::uint8_t b;
-    while (RxStream.Unread() > 0) link.ReceiveBuffer(&b, 1, 1);
+    while (RxStream.Unread() > 0 && link.ReceiveBuffer(&b, 1, 1) == 1) {
+    }
   }
 }
 
@@ -147,7 +149,7 @@ TEST_F(Transport, FailedPullKeepsEarlierBytesUnreadAndPassesTheError) {
   socket->FailNextPull(10);
   std::uint8_t buf[4];
   const std::int64_t readBefore = RxStream.RxReadPos();
-  EXPECT_THROW(link.ReceiveBuffer(buf, 4, 1000), plat::bt::EBluetooth);
+  EXPECT_THROW(static_cast<void>(link.ReceiveBuffer(buf, 4, 1000)), plat::bt::EBluetooth);
   EXPECT_EQ(RxStream.RxReadPos(), readBefore);
   EXPECT_EQ(RxStream.Unread(), 2);
   EXPECT_EQ(Read(2, 10), "12");

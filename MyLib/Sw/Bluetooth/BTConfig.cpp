@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/Thread.h"
 
@@ -139,6 +140,7 @@ TBTMethod::TBTMethod(plat::TComponent* owner, TOrlekBroadcaster* broadcaster,
   try {
     Bluetooth->SetEnabled(true);
   } catch (const plat::Exception& e) {
+    plat::log::Warning(plat::log::TCategory::Link, "Bluetooth not enabled: " + e.Message());
     plat::ShowMessage(e.Message());
   }
 }
@@ -354,6 +356,7 @@ void TBTMethod::LinkBroken() {
     });
   } catch (const plat::ELoopStopped&) {
     // The program is closing: nobody is left to search.
+    plat::log::Debug(plat::log::TCategory::Link, "link lost while closing; no new search");
   }
 }
 
@@ -386,7 +389,9 @@ void TBTMethod::Shutdown() {
   CancelTasks();
   try {
     CloseSocketIfAny();  // wakes a receive blocked on it
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    plat::log::Warning(plat::log::TCategory::Link,
+                       std::string("closing the socket at shut-down failed: ") + e.what());
   }
   plat::Runtime* rt = plat::Runtime::TryCurrent();
   if (!rt) return;
@@ -453,14 +458,22 @@ void TBTMethod::ConnectTaskProc() {
     try {
       CloseSocketIfAny();
     } catch (...) {
+      plat::log::Warning(
+          plat::log::TCategory::Link,
+          "closing the old socket before a search failed: " + plat::log::CaughtText());
     }
   }
   SetConnected(false);
   try {
     while (RunPass() == PassEnd::NextPass) {
     }
-  } catch (const plat::Exception&) {
-    // Ends the task quietly; the watchdog starts the next one.
+  } catch (const plat::EOperationCancelled& e) {
+    plat::log::Debug(plat::log::TCategory::Link, "search ended: " + e.Message());
+  } catch (const plat::ELoopStopped& e) {
+    plat::log::Debug(plat::log::TCategory::Link, "search ended: " + e.Message());
+  } catch (const plat::Exception& e) {
+    // Ends the task; the watchdog starts the next one.
+    plat::log::Warning(plat::log::TCategory::Link, "search pass ended: " + e.Message());
   }
 }
 
@@ -525,6 +538,7 @@ plat::bt::TBluetoothDeviceList* TBTMethod::GetPairedDevices() {
         list = Bluetooth->PairedDevices();
       },
       [this](const plat::Exception& e) {
+        plat::log::Warning(plat::log::TCategory::Link, "paired devices not listed: " + e.Message());
         if (!closing_) plat::ShowMessage(e.Message());
       });
   if (list) PairedDevices = list;

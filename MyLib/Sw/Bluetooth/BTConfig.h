@@ -115,9 +115,9 @@ class TBTMethod : public plat::TComponent {
   // The next count bytes of the receive buffer, pulling from the socket while fewer are there,
   // the last pull took less than timeoutMs and the call has lasted less than
   // kReceiveCallTimeouts times timeoutMs. Consumes them only when all count came.
-  int ReceiveBuffer(void* buf, int count, int timeoutMs);
+  [[nodiscard]] int ReceiveBuffer(void* buf, int count, int timeoutMs);
   // One pull past the receive buffer; returns how many bytes it brought (may exceed count).
-  int ReceiveOnce(void* buf, int count, int timeoutMs);
+  [[nodiscard]] int ReceiveOnce(void* buf, int count, int timeoutMs);
 
   // Starts a search unless one is alive.
   void StartConnectTask();
