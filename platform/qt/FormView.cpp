@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/Chart.h"
@@ -94,6 +95,10 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
   form_->OnInvalidateArea = [this](TControl* what, const TRectF& area) {
     ModelChangedIn(what, area);
   };
+  form_->OnMeasureText = [this](const TFont& font, std::string_view text) {
+    return static_cast<float>(measure_.Metrics(font).horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+  };
   form_->OnClosed = [this](TForm*) {
     CloseEditor();
     hide();
@@ -110,6 +115,7 @@ FormView::~FormView() {
   delete dropDown_.data();
   form_->OnInvalidate = nullptr;
   form_->OnInvalidateArea = nullptr;
+  form_->OnMeasureText = nullptr;
   form_->OnClosed = nullptr;
 }
 
@@ -354,7 +360,8 @@ void FormView::mousePressEvent(QMouseEvent* e) {
       PressBehaviour(pressTarget_, QPointF(pressLocal_.X, pressLocal_.Y), pos);
     }
   }
-  if (pressIsLeft_) longPress_.start(longPressMs_);
+  // A press held in an edit box is the start of a selection, not a long tap.
+  if (pressIsLeft_ && !As<TEdit>(pressTarget_)) longPress_.start(longPressMs_);
   update();
 }
 
