@@ -210,6 +210,14 @@ expect_pixels() {
     fail "$1: $count $6 pixels in $2,$3 ${4}x$5 of $(basename "$shot_file"), not $7 or more"
   step "$1: $count $6 pixels"
 }
+expect_no_pixels() {
+  local count
+  count=$("$py" "$root/tests/mainwindow/png_probe.py" "$shot_file" "$2" "$3" "$4" "$5" "$6") ||
+    fail "cannot read $shot_file"
+  [ "$count" -eq 0 ] ||
+    fail "$1: $count $6 pixels in $2,$3 ${4}x$5 of $(basename "$shot_file"), not none"
+  step "$1: no $6 pixels"
+}
 # Whether an event matching PATTERN came after line $1 of the events.
 event_since() {
   awk -v from="$1" -v re="^event ($2)\$" 'NR > from && $0 ~ re { found = 1 } END { exit !found }' \
