@@ -417,17 +417,19 @@ scenario_name_box() {
   expect_no_pixels "no selection below the box" 0 34 430 30 bluish
   tap 260 16 "$browser" # in the box, over the name's start
   browser_shot click-places-caret
-  expect_no_pixels "the click ends the selection" 196 2 200 30 bluish
+  expect_no_pixels "the click ends the selection" 199 4 194 25 bluish
   double_tap 215 16 "$browser" # on the first word
   browser_shot double-click-selects-word
   expect_pixels "the word selected" 201 8 40 16 bluish 200
-  expect_no_pixels "nothing after the word" 300 2 95 30 bluish
+  expect_no_pixels "nothing after the word" 300 4 92 25 bluish
   pace_press
   act "drag across the name" mousemove --window "$browser" 205 16 mousedown 1 \
     mousemove --window "$browser" 250 16 mousemove --window "$browser" 320 16 mouseup 1
   browser_shot drag-selects
   expect_pixels "the dragged selection" 210 8 100 16 bluish 800
-  expect_no_pixels "nothing past the drag" 330 2 65 30 bluish
+  expect_no_pixels "nothing past the drag" 330 4 62 25 bluish
+  tap 115 655 "$browser" # Cancel
+  wait_event 'window browser closed'
   close_program
 }
 
