@@ -372,6 +372,14 @@ void FormView::mouseMoveEvent(QMouseEvent* e) {
     DragTo(pos);
     return;
   }
+  // Over text that takes the mouse, the pointer is the text beam.
+  const TControl* over = form_->Captured() ? form_->Captured()
+                                           : form_->ControlAt(static_cast<float>(pos.x()),
+                                                              static_cast<float>(pos.y()));
+  const Qt::CursorShape shape = dynamic_cast<const TEdit*>(over) && over->AbsoluteEnabled()
+                                    ? Qt::IBeamCursor
+                                    : Qt::ArrowCursor;
+  if (cursor().shape() != shape) setCursor(shape);
   // After a long tap the rest of the press is not a drag (no zoom, no scroll).
   if (longPressFired_) return;
   form_->MouseMove(ShiftOf(e->modifiers(), e->buttons()), static_cast<float>(pos.x()),

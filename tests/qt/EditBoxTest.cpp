@@ -131,4 +131,14 @@ TEST_F(EditBoxTest, DoubleClickSelectsTheWord) {
   EXPECT_EQ(edit->SelText(), "run_2");
 }
 
+TEST_F(EditBoxTest, PointerOverTheBoxIsTheTextBeam) {
+  Mouse(QEvent::MouseMove, kBox.width() / 2.0f, Qt::NoButton);
+  EXPECT_EQ(view->cursor().shape(), Qt::IBeamCursor);
+  const QPointF beside(kBox.left() - 20, kBox.center().y());
+  QMouseEvent away(QEvent::MouseMove, beside, view->mapToGlobal(beside), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(view.get(), &away);
+  EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
 }  // namespace
