@@ -137,7 +137,7 @@ void TEdit::SetText(const std::string& t) {
   std::string s = t;
   if (maxLength_ > 0) s.resize(Utf8Prefix(s, static_cast<std::size_t>(maxLength_)));
   const bool same = s == text_;
-  if (same && caret_ == text_.size() && anchor_ == caret_) return;
+  if (same && caret_ == text_.size() && anchor_ == caret_ && scroll_ == 0) return;
   text_ = std::move(s);
   caret_ = anchor_ = text_.size();
   scroll_ = 0;  // a name longer than the box shows its start

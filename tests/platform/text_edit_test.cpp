@@ -226,11 +226,13 @@ TEST_F(EditBox, LongTextScrollsToKeepTheCaretInView) {
 }
 
 TEST_F(EditBox, TextFromCodeShowsItsStart) {
-  edit->SetText(kLongName);
-  Press({Vk(vk::Home), Vk(vk::End)});  // scrolled to the end
-  edit->SetText("2" + kLongName);
-  EXPECT_EQ(edit->ScrollX(), 0);
-  EXPECT_EQ(edit->XOf(0), TEdit::kTextInset);
+  for (const std::string& next : {"2" + kLongName, kLongName}) {
+    edit->SetText(kLongName);
+    Press({Vk(vk::Home), Vk(vk::End)});  // scrolled to the end
+    edit->SetText(next);
+    EXPECT_EQ(edit->ScrollX(), 0) << next;
+    EXPECT_EQ(edit->XOf(0), TEdit::kTextInset) << next;
+  }
 }
 
 TEST_F(EditBox, TextThatFitsIsPlacedAsAlignedAfterAnyScroll) {
