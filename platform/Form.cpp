@@ -1,9 +1,17 @@
 #include "platform/Form.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
+namespace {
+
+// Without a window to measure, a character is taken as this share of the font's size wide.
+constexpr float kEstimatedCharWidth = 0.5f;
+
+}  // namespace
 
 TForm::TForm(TComponent* owner) : TFmxObject(owner) {}
 
@@ -80,6 +88,17 @@ void TForm::NotifyChangedIn(TControl* what, const TRectF& area) {
   if (!OnInvalidateArea) return NotifyChanged(what);
   ++version_;
   if (loading_ == 0) OnInvalidateArea(what, area);
+}
+
+float TForm::TextWidth(const TFont& font, std::string_view text) const {
+  return OnMeasureText ? OnMeasureText(font, text) : EstimatedTextWidth(font, text);
+}
+
+float TForm::EstimatedTextWidth(const TFont& font, std::string_view text) {
+  const auto chars = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // not a UTF-8 continuation byte
+  });
+  return static_cast<float>(chars) * font.Size() * kEstimatedCharWidth;
 }
 
 void TForm::EndLoading() {

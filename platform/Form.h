@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ControlBase.h"
+#include "platform/Graphics.h"
 
 namespace plat {
 
@@ -72,6 +74,14 @@ class TForm : public TFmxObject {
   // A change that shows only inside `area` (the control's own pixels) of a control, such as a
   // chart's moved point. Without it set, OnInvalidate hears of the change.
   std::function<void(TControl* what, const TRectF& area)> OnInvalidateArea;
+
+  // ---- text measuring (for controls that lay their text out themselves) ----
+  // The width of text in font, in pixels, as the window that shows the form draws it; that
+  // window sets it. Without one, TextWidth estimates from the font's size.
+  std::function<float(const TFont& font, std::string_view text)> OnMeasureText;
+  float TextWidth(const TFont& font, std::string_view text) const;
+  // The estimate: each character half as wide as the font is high.
+  static float EstimatedTextWidth(const TFont& font, std::string_view text);
 
   // ---- input (client pixels) ----
   // The top-most shown control with HitTest at the point, or nullptr.

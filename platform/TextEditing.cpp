@@ -1,11 +1,13 @@
 #include "platform/TextEditing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Form.h"
 #include "platform/Format.h"
 #include "platform/Runtime.h"
 
@@ -51,6 +53,18 @@ std::string OneLine(const std::string& s) {
   for (char c : s)
     if (const auto u = static_cast<unsigned char>(c); u >= 0x20 && u != 0x7F) out += c;
   return out;
+}
+
+// What a double click selects: a run of characters of one kind.
+enum class TCharKind { Space, Word, Sign };
+
+TCharKind KindOf(char lead) {
+  const auto u = static_cast<unsigned char>(lead);
+  if (u <= 0x20) return TCharKind::Space;
+  // Letters of any other script count as word characters.
+  if (u >= 0x80 || u == '_' || (u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z'))
+    return TCharKind::Word;
+  return TCharKind::Sign;
 }
 
 IClipboard* TheClipboard() {
@@ -123,9 +137,10 @@ void TEdit::SetText(const std::string& t) {
   std::string s = t;
   if (maxLength_ > 0) s.resize(Utf8Prefix(s, static_cast<std::size_t>(maxLength_)));
   const bool same = s == text_;
-  if (same && caret_ == text_.size() && anchor_ == caret_) return;
+  if (same && caret_ == text_.size() && anchor_ == caret_ && scroll_ == 0) return;
   text_ = std::move(s);
   caret_ = anchor_ = text_.size();
+  scroll_ = 0;  // a name longer than the box shows its start
   Changed();
   if (!same) Raise(OnChange, this);
 }
@@ -145,6 +160,23 @@ void TEdit::SetMaxLength(int m) {
 void TEdit::SelectAll() {
   anchor_ = 0;
   caret_ = text_.size();
+  ScrollToCaret();
+  Changed();
+}
+
+void TEdit::SelectWordAt(std::size_t pos) {
+  pos = std::min(pos, text_.size());
+  if (pos == text_.size()) pos = PrevChar(text_, pos);  // the last character
+  while (pos > 0 && Continuation(text_[pos])) --pos;
+  std::size_t from = pos, to = pos;
+  if (!text_.empty()) {
+    const TCharKind kind = KindOf(text_[pos]);
+    while (from > 0 && KindOf(text_[PrevChar(text_, from)]) == kind) from = PrevChar(text_, from);
+    while (to < text_.size() && KindOf(text_[to]) == kind) to = NextChar(text_, to);
+  }
+  anchor_ = from;
+  caret_ = to;
+  ScrollToCaret();
   Changed();
 }
 
@@ -169,6 +201,7 @@ void TEdit::PasteFromClipboard() {
 void TEdit::MoveCaret(std::size_t to, bool extend) {
   caret_ = std::min(to, text_.size());
   if (!extend) anchor_ = caret_;
+  ScrollToCaret();
   Changed();
 }
 
@@ -185,6 +218,7 @@ void TEdit::ReplaceSelection(const std::string& s) {
   caret_ = anchor_ = from + insert.size();
   const bool same = t == text_;
   text_ = std::move(t);
+  ScrollToCaret();
   Changed();
   if (!same) Raise(OnChange, this);
 }
@@ -272,6 +306,80 @@ void TEdit::KeyDown(std::uint16_t& key, char32_t& keyChar, TShiftState shift) {
       return;
   }
   key = 0;
+}
+
+void TEdit::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+  if (button == TMouseButton::mbLeft) {
+    if (shift & ssDouble) {
+      // The character under the pointer, not the boundary nearest to it.
+      const std::size_t at = PositionAt(x);
+      SelectWordAt(at > 0 && x < XOf(at) ? PrevChar(text_, at) : at);
+      selecting_ = false;
+    } else {
+      MoveCaret(PositionAt(x), (shift & ssShift) != 0);
+      selecting_ = true;
+    }
+  }
+  TControl::MouseDown(button, shift, x, y);
+}
+
+void TEdit::MouseMove(TShiftState shift, float x, float y) {
+  if (selecting_ && !(shift & ssLeft)) selecting_ = false;  // released where we did not hear it
+  if (selecting_) {
+    // Past either edge the caret goes to the first hidden character, which scrolls the text on.
+    if (const std::size_t to = PositionAt(x); to != caret_) MoveCaret(to, true);
+  }
+  TControl::MouseMove(shift, x, y);
+}
+
+void TEdit::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+  if (button == TMouseButton::mbLeft) selecting_ = false;
+  TControl::MouseUp(button, shift, x, y);
+}
+
+float TEdit::Measure(std::string_view s) const {
+  if (s.empty()) return 0;
+  if (const TForm* f = ParentForm()) return f->TextWidth(ts_.Font(), s);
+  return TForm::EstimatedTextWidth(ts_.Font(), s);
+}
+
+float TEdit::MaxScroll() const {
+  return std::max(0.0f, Measure(text_) - TextAreaWidth());
+}
+
+float TEdit::ScrollX() const {
+  return std::clamp(scroll_, 0.0f, MaxScroll());
+}
+
+float TEdit::XOf(std::size_t pos) const {
+  const float area = TextAreaWidth(), whole = Measure(text_);
+  float left = kTextInset - ScrollX();
+  if (whole <= area) {
+    if (ts_.HorzAlign() == TTextAlign::Center) left += (area - whole) / 2;
+    if (ts_.HorzAlign() == TTextAlign::Trailing) left += area - whole;
+  }
+  return left + Measure(std::string_view(text_).substr(0, std::min(pos, text_.size())));
+}
+
+std::size_t TEdit::PositionAt(float x) const {
+  const float left = XOf(0);
+  std::size_t best = 0;
+  float bestDistance = std::abs(x - left);
+  for (std::size_t i = NextChar(text_, 0); i > best; i = NextChar(text_, i)) {
+    const float distance = std::abs(x - (left + Measure(std::string_view(text_).substr(0, i))));
+    if (distance > bestDistance) break;  // boundaries only get further from here on
+    best = i, bestDistance = distance;
+  }
+  return best;
+}
+
+void TEdit::ScrollToCaret() {
+  const float caret = Measure(std::string_view(text_).substr(0, caret_));
+  const float area = TextAreaWidth();
+  float s = ScrollX();
+  if (caret < s) s = caret;
+  if (caret > s + area) s = caret - area;
+  scroll_ = std::clamp(s, 0.0f, MaxScroll());
 }
 
 }  // namespace plat

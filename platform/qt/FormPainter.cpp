@@ -69,8 +69,11 @@ float MemoMaxScroll(const TMemo& m, const QFontMetricsF& fm, int totalRows) {
   return static_cast<float>(std::max(0.0, content - m.Height()));
 }
 
+// A focused field's frame is this wide; what lies inside it is the field's own.
+constexpr qreal kFieldFrame = 2;
+
 void FieldFrame(QPainter& p, const QRectF& r, bool focused) {
-  p.setPen(QPen(focused ? kAccent : kBorder, focused ? 2 : 1));
+  p.setPen(QPen(focused ? kAccent : kBorder, focused ? kFieldFrame : 1));
   p.setBrush(kFieldBg);
   p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
 }
@@ -645,30 +648,28 @@ void FormPainter::PaintEdit(QPainter& p, const TEdit& e) {
   const bool focused = form_ && form_->Focused() == &e;
   FieldFrame(p, box, focused);
   const TTextSettings& ts = e.TextSettings();
-  const QFont& font = text_.Font(ts.Font());
-  const QRectF textRect = box.adjusted(5, 0, -5, 0);
-  const QString text = ToQString(e.Text());
   const QFontMetricsF& fm = text_.Metrics(ts.Font());
-  const qreal w = fm.horizontalAdvance(text);
-  qreal left = textRect.left();
-  if (ts.HorzAlign() == TTextAlign::Center) left = textRect.center().x() - w / 2;
-  if (ts.HorzAlign() == TTextAlign::Trailing) left = textRect.right() - w;
-  // x of a byte offset of the model's text.
-  auto xAt = [&](std::size_t pos) {
-    return left + fm.horizontalAdvance(ToQString(e.Text().substr(0, pos)));
-  };
+  // The model lays the text out (scrolled to its caret); text, selection and caret stay inside
+  // the frame.
+  p.save();
+  p.setClipRect(box.adjusted(kFieldFrame, kFieldFrame, -kFieldFrame, -kFieldFrame),
+                Qt::IntersectClip);
   const qreal top = box.center().y() - fm.height() / 2, bottom = box.center().y() + fm.height() / 2;
   if (focused && e.SelLength() > 0) {
-    const qreal from = xAt(e.SelStart()), to = xAt(e.SelStart() + e.SelLength());
+    const qreal from = e.XOf(e.SelStart()), to = e.XOf(e.SelStart() + e.SelLength());
     p.fillRect(QRectF(QPointF(from, top), QPointF(to, bottom)), kSelection);
   }
-  DrawText(p, textRect, text, font, ToQColor(ts.FontColor()), ts.HorzAlign(), TTextAlign::Center,
-           false, false);
+  if (!e.Text().empty() && ToQColor(ts.FontColor()).alpha() != 0) {
+    p.setFont(text_.Font(ts.Font()));
+    p.setPen(ToQColor(ts.FontColor()));
+    p.drawText(QPointF(e.XOf(0), top + fm.ascent()), ToQString(e.Text()));
+  }
   if (focused && !e.ReadOnly()) {
-    const qreal x = xAt(e.CaretPosition());
+    const qreal x = e.XOf(e.CaretPosition());
     p.setPen(QPen(kText, 1));
     p.drawLine(QPointF(x + 1, top), QPointF(x + 1, bottom));
   }
+  p.restore();
 }
 
 void FormPainter::PaintGrid(QPainter& p, const TStringGrid& g) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/Chart.h"
@@ -95,6 +96,10 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
   form_->OnInvalidateArea = [this](TControl* what, const TRectF& area) {
     ModelChangedIn(what, area);
   };
+  form_->OnMeasureText = [this](const TFont& font, std::string_view text) {
+    return static_cast<float>(measure_.Metrics(font).horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+  };
   form_->OnClosed = [this](TForm*) {
     CloseEditor();
     hide();
@@ -111,6 +116,7 @@ FormView::~FormView() {
   delete dropDown_.data();
   form_->OnInvalidate = nullptr;
   form_->OnInvalidateArea = nullptr;
+  form_->OnMeasureText = nullptr;
   form_->OnClosed = nullptr;
 }
 
@@ -351,7 +357,8 @@ void FormView::mousePressEvent(QMouseEvent* e) {
       PressBehaviour(pressTarget_, QPointF(pressLocal_.X, pressLocal_.Y), pos);
     }
   }
-  if (pressIsLeft_) longPress_.start(longPressMs_);
+  // A press held in an edit box is the start of a selection, not a long tap.
+  if (pressIsLeft_ && !As<TEdit>(pressTarget_)) longPress_.start(longPressMs_);
   update();
 }
 
@@ -362,6 +369,14 @@ void FormView::mouseMoveEvent(QMouseEvent* e) {
     DragTo(pos);
     return;
   }
+  // Over text that takes the mouse, the pointer is the text beam.
+  const TControl* over = form_->Captured() ? form_->Captured()
+                                           : form_->ControlAt(static_cast<float>(pos.x()),
+                                                              static_cast<float>(pos.y()));
+  const Qt::CursorShape shape = dynamic_cast<const TEdit*>(over) && over->AbsoluteEnabled()
+                                    ? Qt::IBeamCursor
+                                    : Qt::ArrowCursor;
+  if (cursor().shape() != shape) setCursor(shape);
   // After a long tap the rest of the press is not a drag (no zoom, no scroll).
   if (longPressFired_) return;
   form_->MouseMove(ShiftOf(e->modifiers(), e->buttons()), static_cast<float>(pos.x()),

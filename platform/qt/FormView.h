@@ -148,6 +148,9 @@ class FormView : public QWidget {
   int editCol_ = -1, editRow_ = -1;
   bool committing_ = false;
 
+  // Measures the text of the controls that lay theirs out (the edit box), as the painter draws it.
+  TextCache measure_;
+
   // Spinning indicators.
   QTimer frameTimer_;
   QElapsedTimer clock_;

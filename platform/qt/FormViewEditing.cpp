@@ -48,7 +48,8 @@ void FormView::OpenLineEditor(TControl* target, const QString& text, QRectF absR
       "QLineEdit { border: 2px solid #2F7ED8; border-radius: 3px; background: white; "
       "color: #1E1E1E; padding: 0 2px; }"));
   ed->setText(text);
-  ed->selectAll();
+  // All selected, the caret at the start: a text longer than the box shows its start.
+  ed->setSelection(static_cast<int>(text.size()), -static_cast<int>(text.size()));
   ed->setGeometry(absRect.toAlignedRect());
   ed->installEventFilter(this);
   connect(ed, &QLineEdit::editingFinished, this, [this, ed] {

@@ -50,7 +50,7 @@
 #     expect_pixels WHAT X Y W H KIND MIN   at least MIN pixels of KIND (white, bluish, grey,
 #                            dark, orange) in the region X,Y WxH of the last screenshot
 #                            (tests/mainwindow/png_probe.py counts them); expect_no_pixels
-#                            WHAT X Y W H KIND: none of them
+#                            WHAT X Y W H KIND: none of them there
 #     write_log FILE RECORDS a log file of RECORDS samples, a ramp in its first channel
 #     browser_shot WHAT      the same for the file browser ($browser, set by wait_browser)
 #     close_program          F11, then the program must end with status 0 and its in-process
@@ -426,6 +426,43 @@ scenario_browser() {
   tap 315 655 "$browser"
   wait_event 'file opened log|box shown [0-9]+'
   [ "$event" = "file opened log" ] || fail "Ctrl+A and a name typed did not open that file"
+  close_program
+}
+
+scenario_name_box() {
+  # The file browser's name box with a name longer than the box: it scrolls to the caret and keeps
+  # text and selection inside the box; a click places the caret, a double click selects a word
+  # and a drag selects.
+  local name="throttle body sweep on the bench 2026-12-13 ab.log" # 50 characters
+  first_start emulator
+  show_page log
+  tap 36 30 # open
+  wait_browser
+  tap 295 16 "$browser" # the name box
+  act "Ctrl+A" key --window "$browser" ctrl+a
+  act "type a 50-character name" type --window "$browser" "$name"
+  browser_shot long-name-end
+  act "Shift+Home" key --window "$browser" shift+Home
+  browser_shot long-name-start-selected
+  expect_pixels "the selection from the box's start" 201 8 40 16 bluish 300
+  expect_no_pixels "no selection over the title" 0 0 195 33 bluish
+  expect_no_pixels "no selection right of the box" 397 0 33 33 bluish
+  expect_no_pixels "no selection below the box" 0 34 430 30 bluish
+  tap 260 16 "$browser" # in the box, over the name's start
+  browser_shot click-places-caret
+  expect_no_pixels "the click ends the selection" 199 4 194 25 bluish
+  double_tap 215 16 "$browser" # on the first word
+  browser_shot double-click-selects-word
+  expect_pixels "the word selected" 201 8 40 16 bluish 200
+  expect_no_pixels "nothing after the word" 300 4 92 25 bluish
+  pace_press
+  act "drag across the name" mousemove --window "$browser" 205 16 mousedown 1 \
+    mousemove --window "$browser" 250 16 mousemove --window "$browser" 320 16 mouseup 1
+  browser_shot drag-selects
+  expect_pixels "the dragged selection" 210 8 100 16 bluish 800
+  expect_no_pixels "nothing past the drag" 330 4 62 25 bluish
+  tap 115 655 "$browser" # Cancel
+  wait_event 'window browser closed'
   close_program
 }
 

@@ -58,6 +58,22 @@ class FormViewTest : public ::testing::Test {
     QKeyEvent e(type, key, Qt::NoModifier, text, autoRepeat);
     QCoreApplication::sendEvent(to ? to : view.get(), &e);
   }
+  // Double-clicks a cell of the editable grid: its editor, or null.
+  QLineEdit* OpenCellEditor(int col, int row) {
+    form->Ref_grid->SetEditing(true);
+    // The grid sits below the visible part of the scroll box: bring it into view first.
+    auto* scroll = dynamic_cast<plat::TVertScrollBox*>(form->FindDeep("Controls_scroll"));
+    if (!scroll) return nullptr;
+    scroll->SetViewportPosition(0, 200);
+    const QRectF cell = view->Painter().GridCellRect(*form->Ref_grid, col, row);
+    const plat::TRectF g = form->Ref_grid->AbsoluteRect();
+    const QPointF at(g.Left + cell.center().x(), g.Top + cell.center().y());
+    Mouse(QEvent::MouseButtonPress, at);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonDblClick, at);
+    Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    return qobject_cast<QLineEdit*>(view->ActiveEditor());
+  }
   bool Logged(const std::string& what) const {
     return std::find(form->log.begin(), form->log.end(), what) != form->log.end();
   }
@@ -305,23 +321,20 @@ TEST_F(FormViewTest, DialFollowsTheDragAndMemoIsEditedInPlace) {
 }
 
 TEST_F(FormViewTest, GridCellsAreEditedInPlace) {
-  form->Ref_grid->SetEditing(true);
-  // The grid sits below the visible part of the scroll box: bring it into view first.
-  auto* scroll = dynamic_cast<plat::TVertScrollBox*>(form->FindDeep("Controls_scroll"));
-  ASSERT_NE(scroll, nullptr);
-  scroll->SetViewportPosition(0, 200);
-  const QRectF cell = view->Painter().GridCellRect(*form->Ref_grid, 2, 1);
-  const plat::TRectF g = form->Ref_grid->AbsoluteRect();
-  const QPointF at(g.Left + cell.center().x(), g.Top + cell.center().y());
-  Mouse(QEvent::MouseButtonPress, at);
-  Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-  Mouse(QEvent::MouseButtonDblClick, at);
-  Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-  auto* ed = qobject_cast<QLineEdit*>(view->ActiveEditor());
+  auto* ed = OpenCellEditor(2, 1);
   ASSERT_NE(ed, nullptr);
   ed->setText("42");
   Key(QEvent::KeyPress, Qt::Key_Return, {}, false, ed);
   EXPECT_EQ(form->Ref_grid->Cells(2, 1), "42");
+}
+
+TEST_F(FormViewTest, LongCellTextShowsItsStartWhenItsEditorOpens) {
+  const QString text = "a cell text far longer than the cell it is typed into";
+  form->Ref_grid->SetCells(2, 1, text.toStdString());
+  auto* ed = OpenCellEditor(2, 1);
+  ASSERT_NE(ed, nullptr);
+  EXPECT_EQ(ed->selectedText(), text);
+  EXPECT_EQ(ed->cursorPosition(), 0);
 }
 
 }  // namespace
