@@ -142,7 +142,7 @@ TEST_F(DashboardRepaintTest, OutOfRangeAngleRepaintsOnlyWhatShowsTheAngle) {
 // The throttle bar grows and shrinks over its tile's rounded corners and outline: nothing is left
 // of earlier places, nothing painted twice.
 TEST_F(DashboardRepaintTest, ScreenMatchesAFullPaintAfterLiveAngles) {
-  for (std::int32_t angle : {kMidAngle, 898, 903, 17, 899, 0xFFFF, 451, 900, 3, 887, 90, 896})
+  for (std::int32_t angle : {898, 903, 17, 0xFFFF, 451, 900, 3, 887, 896, 0, 138, 279, 483})
     ShowAngle(angle);
   qtest::SpinUntil([] { return false; }, 200);
   const QImage shown = OnScreen();
