@@ -139,11 +139,14 @@ void TTabbedForm::ShowLiveData(const TLiveDataMessage& live) {
     const double xs[] = {a, a}, ys[] = {0, kAngleMarkerTop};
     marker->ReplacePoints(xs, ys);
   }
-  const float barHeight = static_cast<float>(Throttle_rect->Height() / kThrottleFullTenths * angle);
+  // Kept inside its tile whatever the converter sends: past 90 degrees (or below 0) the bar would
+  // reach over the whole column, and every tick would repaint it.
+  const float fullHeight = Throttle_rect->Height();
+  const float barHeight =
+      std::clamp(static_cast<float>(fullHeight / kThrottleFullTenths * angle), 0.0f, fullHeight);
   // Standing on the bottom edge: one change of the box, so that only its top edge repaints.
-  ThrottleMeter_rect->SetBounds(ThrottleMeter_rect->Position().X,
-                                Throttle_rect->Height() - barHeight, ThrottleMeter_rect->Width(),
-                                barHeight);
+  ThrottleMeter_rect->SetBounds(ThrottleMeter_rect->Position().X, fullHeight - barHeight,
+                                ThrottleMeter_rect->Width(), barHeight);
   Out1_lbl->SetText(Volts(out1, kOutFullScale));
   Out2_lbl->SetText(Volts(out2, kOutFullScale));
 

@@ -90,16 +90,15 @@ std::uint64_t PlainLook(const TControl& c) {
          r->Fill().Color();
 }
 
-constexpr qreal kSameEdge = 1e-3;  // pixels
-
 std::optional<QRect> MovedEdgeStrip(const TControl& c, const PaintedArea& last) {
   if (last.look == 0 || last.look != PlainLook(c) || !c.IsVisibleInTree()) return std::nullopt;
   const QTransform t = WindowTransform(c);
   if (t.type() > QTransform::TxTranslate) return std::nullopt;
   const QRectF now = t.mapRect(Local(c));
   const QRectF& was = last.box;
-  // Edges computed as position plus size in floats land a rounding apart.
-  auto same = [](qreal a, qreal b) { return std::abs(a - b) < kSameEdge; };
+  // Edges computed as position plus size in floats land a rounding apart; on the grid they paint
+  // the same pixels.
+  auto same = [](qreal a, qreal b) { return OnEdgeGrid(a) == OnEdgeGrid(b); };
   const bool sameLeft = same(now.left(), was.left()), sameRight = same(now.right(), was.right());
   const bool sameTop = same(now.top(), was.top()), sameBottom = same(now.bottom(), was.bottom());
   // The strip spans the box across and the edge's old and new place along, widened by the

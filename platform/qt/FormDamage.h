@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QTransform>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -18,6 +19,19 @@ namespace plat::qt {
 
 // Antialiased edges and focus frames reach this far past a control's box.
 inline constexpr qreal kInkEdge = 2;
+
+// A square box's edges are painted on this grid of window pixels (1/1024 pixel): an edge that a
+// float rounding moved a little paints the same pixels, so that a repaint of a bar's moving edge
+// alone leaves the screen as a full paint would paint it.
+inline constexpr qreal kEdgeGrid = 1024;
+inline qreal OnEdgeGrid(qreal v) {
+  return std::round(v * kEdgeGrid) / kEdgeGrid;
+}
+// The box with its edges on the grid.
+inline QRectF OnEdgeGrid(const QRectF& r) {
+  return QRectF(QPointF(OnEdgeGrid(r.left()), OnEdgeGrid(r.top())),
+                QPointF(OnEdgeGrid(r.right()), OnEdgeGrid(r.bottom())));
+}
 
 // The control as kind T, or null.
 template <class T>

@@ -120,6 +120,17 @@ bool IsBox(const QPainterPath& path) {
   return true;
 }
 
+// Fills a square box, a solid one unturned with its edges on the window's edge grid.
+void FillBox(QPainter& p, const QRectF& box, const QBrush& brush) {
+  const QTransform t = p.worldTransform();
+  if (t.type() > QTransform::TxTranslate || brush.style() != Qt::SolidPattern)
+    return p.fillRect(box, brush);
+  p.save();
+  p.resetTransform();
+  p.fillRect(OnEdgeGrid(t.mapRect(box)), brush);
+  p.restore();
+}
+
 bool IsToolStyle(const std::string& style) {
   return style.size() >= 10 && style.compare(style.size() - 10, 10, "toolbutton") == 0;
 }
@@ -290,7 +301,7 @@ void FormPainter::PaintShape(QPainter& p, const TShape& s, const QPainterPath& p
     // A square box fills as a rectangle: the raster engine's fast path instead of its path
     // scanner, which a bar or panel repainted ten times a second would pay each time.
     if (IsBox(path)) {
-      p.fillRect(box, ToQBrush(s.Fill(), box));
+      FillBox(p, box, ToQBrush(s.Fill(), box));
     } else {
       p.setBrush(ToQBrush(s.Fill(), box));
       p.drawPath(path);

@@ -156,6 +156,25 @@ TEST_F(StreamingTest, LiveMessageShowsAngleVoltsAndTheO2Gauge) {
   EXPECT_EQ(form->Out2Rect->Fill().Kind(), plat::TBrushKind::None);
 }
 
+// Whatever angle word the converter sends, the throttle bar stands on its tile's bottom edge and
+// ends inside the tile: empty below 0, full from 90 degrees up.
+TEST_F(StreamingTest, ThrottleBarStaysInsideItsTileForAnyAngle) {
+  const float tile = form->Throttle_rect->Height();
+  struct Case {
+    std::int32_t angle;
+    float height;
+  };
+  for (const Case c : {Case{901, tile}, Case{1800, tile}, Case{0x7FFF, tile}, Case{0xFFFF, tile},
+                       Case{-1, 0}, Case{-0x8000, 0}, Case{0, 0}}) {
+    TLiveDataMessage live;
+    live.Raw = {0, c.angle, 0, 0, 0, 0, 0, 1};
+    form->Dispatch(live);
+    const plat::TRectangle& bar = *form->ThrottleMeter_rect;
+    EXPECT_FLOAT_EQ(bar.Height(), c.height) << "angle " << c.angle;
+    EXPECT_FLOAT_EQ(bar.Position().Y + bar.Height(), tile) << "angle " << c.angle;
+  }
+}
+
 // The dashboard chart's angle marker is one vertical line that follows each live angle.
 TEST_F(StreamingTest, LiveAngleMovesTheOneMarkerOfTheDashboardChart) {
   plat::TChartSeries* marker = form->TracksChart->Series(4);

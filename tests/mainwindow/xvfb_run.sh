@@ -2,10 +2,14 @@
 # Scripted runs of the real program under Xvfb, driven by xdotool, in scenarios. Each scenario
 # starts an X server of its own and the program in an empty folder of its own (with the emulated
 # converter), steps through one feature, waits on the events the program reports instead of
-# sleeping, checks what it should, and saves a screenshot of each step into
-# <screenshot folder>/<scenario>/NN-<page>-<what>.png. A scenario fails when a window or an event
-# does not come in time, a check fails, or the program crashes or does not end cleanly after its
-# window is closed; without Xvfb or xdotool it is skipped (exit 77).
+# sleeping, checks what it should, and saves a screenshot of each step as NN-<page>-<what>.png.
+# A scenario fails when a window or an event does not come in time, a check fails, or the program
+# crashes or does not end cleanly after its window is closed; without Xvfb or xdotool it is
+# skipped (exit 77).
+# Every run keeps its files in a folder of its own, <screenshot folder>/runs/<time>.XXXXXX, so
+# that runs at the same time (two shells, ctest -j) never touch each other's files:
+# <screenshot folder>/NAME leads to the folder of scenario NAME's latest run, last-run to the
+# latest run; a run removes the runs untouched for an hour that no link leads to.
 #
 #   tests/mainwindow/xvfb_run.sh [program] [screenshot folder]         every scenario, in parallel
 #   tests/mainwindow/xvfb_run.sh -s NAME [program] [screenshot folder] one scenario
@@ -14,12 +18,12 @@
 # runs each scenario as the test xvfb.NAME: cd build && ctest -R xvfb -j8.
 #
 # How to add a scenario
-#   Write a function scenario_NAME below (NAME: lower case letters, digits, _) whose first line is
-#   a comment saying what it shows. CMake registers the test xvfb.NAME for it (an edit of this
-#   script makes the next build configure again). Keep it under ~30 s: it runs alone, from a first
-#   start. The program runs in $folder, an empty folder of the scenario's own where its file
-#   browser starts; the screenshots and each program run's folder (run1, run2, ...: events.txt,
-#   program.log, emulator-commands.txt) go to $dir. The helpers (in xvfb_steps.sh):
+#   Write a function scenario_NAME below (NAME: lower case letters, digits, _; not runs) whose
+#   first line is a comment saying what it shows. CMake registers the test xvfb.NAME for it (an
+#   edit of this script makes the next build configure again). Keep it under ~30 s: it runs
+#   alone, from a first start. The program runs in $folder, an empty folder of the scenario's own
+#   where its file browser starts; the screenshots and each program run's folder (run1, run2,
+#   ...: events.txt, program.log, emulator-commands.txt) go to $dir. The helpers (in xvfb_steps.sh):
 #     start_connected        first start with the in-process emulated converter, the state-file
 #                            box answered, the search started from the Bluetooth page, the first
 #                            read done and its toast gone: the dashboard at rest
@@ -538,35 +542,66 @@ for tool in Xvfb xdotool; do
   }
 done
 [ -x "$bin" ] || fail "no program at $bin"
-mkdir -p "$out"
+mkdir -p "$out/runs"
+
+# Points the link $out/$1 at $2 (relative to $out), replacing it in one step; a folder left there
+# by an older layout of this script goes.
+point_link() {
+  local link=$out/$1 tmp="$out/.$1.$$"
+  if [ -d "$link" ] && [ ! -L "$link" ]; then rm -rf "$link"; fi
+  ln -sfn "$2" "$tmp"
+  mv -T "$tmp" "$link"
+}
+# Runs older than an hour have ended (a scenario's test gives up after five minutes); those no
+# link leads to go.
+prune_runs() {
+  local kept="" link old
+  for link in "$out"/*; do
+    if [ -L "$link" ]; then kept+=" $(readlink "$link" | cut -d/ -f2) "; fi
+  done
+  while IFS= read -r old; do
+    case $kept in *" $(basename "$old") "*) continue ;; esac
+    rm -rf "$old"
+  done < <(find "$out/runs" -mindepth 1 -maxdepth 1 -type d -mmin +60)
+}
+
+# The run's own folder; the scenarios of a run of all of them share their parent's.
+if [ -n "${QUORVANT_XVFB_RUN:-}" ]; then
+  run=$QUORVANT_XVFB_RUN
+else
+  prune_runs
+  run=$(mktemp -d "$out/runs/$(date -u +%Y%m%d-%H%M%S).XXXXXX")
+  point_link last-run "runs/$(basename "$run")"
+fi
 
 if [ -z "$only" ]; then
-  # Every scenario at once, each in a process of its own; their output goes to <folder>/NAME.log.
-  rm -f "$out"/*.png "$out"/*.log
+  # Every scenario at once, each in a process of its own; their output goes to <run>/NAME.log.
   names=$(list_scenarios)
   declare -A pids
   for name in $names; do
-    "$self" -s "$name" "$bin" "$out" >"$out/$name.log" 2>&1 &
+    QUORVANT_XVFB_RUN=$run "$self" -s "$name" "$bin" "$out" >"$run/$name.log" 2>&1 &
     pids[$name]=$!
   done
   failed=0
   for name in $names; do
     if wait "${pids[$name]}"; then
-      tail -n 1 "$out/$name.log"
+      tail -n 1 "$run/$name.log"
     else
       failed=$((failed + 1))
-      echo "=== $name failed; the end of $out/$name.log:"
-      tail -n 30 "$out/$name.log"
+      echo "=== $name failed; the end of $run/$name.log:"
+      tail -n 30 "$run/$name.log"
     fi
   done
   [ "$failed" -eq 0 ] || fail "$failed scenarios failed"
   exit 0
 fi
 
-declare -F "scenario_$only" >/dev/null || fail "no scenario '$only' (--list lists them)"
-dir=$out/$only
-rm -rf "$dir"
-mkdir -p "$dir"
+if ! declare -F "scenario_$only" >/dev/null || [ "$only" = runs ]; then
+  fail "no scenario '$only' (--list lists them)"
+fi
+dir=$run/$only
+mkdir "$dir"
+point_link "$only" "runs/$(basename "$run")/$only"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvant-xvfb.XXXXXX")
 trap cleanup EXIT
 trap 'exit 143' TERM INT

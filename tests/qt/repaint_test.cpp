@@ -209,6 +209,23 @@ plat::TRectangle* PlainBar(TDemoForm& f) {
   return bar;
 }
 
+// A bar standing in a tile with rounded corners and an outline that clips it, as the dashboard's
+// live bars do, at the tile's bottom edge.
+plat::TRectangle* BarInRoundedTile(TDemoForm& f) {
+  auto* tile = new plat::TRectangle(&f);
+  tile->SetParent(Named(f, "Page1_tabitem"));
+  tile->Fill().SetColor(0xFF20263A);
+  tile->Stroke().SetColor(0xFF7F95D1);
+  tile->SetXRadius(8);
+  tile->SetYRadius(8);
+  tile->SetClipChildren(true);
+  tile->SetBounds(250, 150, 120, 222);
+  plat::TRectangle* bar = PlainBar(f);
+  bar->SetParent(tile);
+  bar->SetBounds(0, 222, 120, 0);
+  return bar;
+}
+
 // Sets the bar's height, keeping its bottom edge, as the live dashboard does.
 void SetBarHeight(plat::TRectangle& bar, float h) {
   const float bottom = bar.Position().Y + bar.Height();
@@ -281,6 +298,19 @@ INSTANTIATE_TEST_SUITE_P(
                      plat::TRectangle* bar = PlainBar(f);
                      LetPaint();
                      for (float h : {90.0f, 30.0f, 31.5f, 100.0f, 5.0f}) {
+                       SetBarHeight(*bar, h);
+                       LetPaint();
+                     }
+                   }},
+        ChangeCase{"bar in a rounded tile grew and shrank again and again",
+                   [](TDemoForm& f) {
+                     plat::TRectangle* bar = BarInRoundedTile(f);
+                     LetPaint();
+                     // Over the tile's top corners and past its edge, then back; last,
+                     // heights whose top plus height in floats lands a rounding off the tile's
+                     // bottom.
+                     for (float h : {221.2f, 219.7f, 222.0f, 230.5f, 60.6f, 3.1f, 0.0f, 34.04f,
+                                     68.82f, 119.14f}) {
                        SetBarHeight(*bar, h);
                        LetPaint();
                      }
