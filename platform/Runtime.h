@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
+#include "platform/RunCounters.h"
 #include "platform/ScriptEvents.h"
 
 namespace plat {
@@ -31,6 +32,7 @@ class Runtime {
   void SetDialogs(std::unique_ptr<IDialogs> d) { dialogs_ = std::move(d); }
   IClipboard& Clipboard() { return *clipboard_; }
   ScriptEventsFile& ScriptEvents() { return scriptEvents_; }
+  RunCounters& Counters() { return counters_; }
   void SetClipboard(std::unique_ptr<IClipboard> c) { clipboard_ = std::move(c); }
 
   // Worker threads of the platform (threads, tasks) count themselves in and out, so that the
@@ -47,6 +49,7 @@ class Runtime {
   std::unique_ptr<IClipboard> clipboard_ = std::make_unique<TMemoryClipboard>();
   std::unique_ptr<EventLoop> loop_;
   ScriptEventsFile scriptEvents_;
+  RunCounters counters_;
   Runtime* previous_;
   mutable std::mutex m_;
   std::condition_variable cv_;

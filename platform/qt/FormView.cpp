@@ -22,6 +22,7 @@
 
 #include "platform/Chart.h"
 #include "platform/Media.h"
+#include "platform/Runtime.h"
 #include "platform/qt/Pictures.h"
 #include "platform/qt/QtMedia.h"
 #include "platform/qt/QtPaint.h"
@@ -326,6 +327,11 @@ void FormView::paintEvent(QPaintEvent* e) {
   changes_.clear();
   wholeChange_ = false;
   painting_ = false;
+  if (Runtime* rt = Runtime::TryCurrent(); rt && main_) {
+    std::int64_t pixels = 0;
+    for (const QRect& r : e->region()) pixels += static_cast<std::int64_t>(r.width()) * r.height();
+    rt->Counters().CountPaint(pixels);
+  }
   PlaceEditor();
   if (painter_.animating && !frameTimer_.isActive()) ScheduleSpinFrame();
 }
