@@ -161,6 +161,9 @@ void FormView::ModelChanged(TFmxObject* what) {
 void FormView::ModelChangedIn(TControl* what, const TRectF& area) {
   if (painting_) return;
   if (PaintedOwner(*what) != what) return ModelChanged(what);
+  // Not on the screen (its page or a parent hidden): nothing shown changes. Showing it again
+  // repaints it whole.
+  if (!what->IsVisibleInTree()) return;
   AddChange({what, FormPainter::DamageIn(*what, area)});
 }
 

@@ -144,6 +144,20 @@ TEST_F(RepaintTest, MovedChartMarkerRepaintsLessThanAQuarterOfTheChart) {
   EXPECT_LT(log.pixels, form->Demo_chart->Width() * form->Demo_chart->Height() / 4);
 }
 
+TEST_F(RepaintTest, MarkerMovedOnAHiddenPageRepaintsNothing) {
+  form->Pages_tabcontrol->SetTabIndex(1);
+  Settle();
+  form->Pages_tabcontrol->SetTabIndex(0);
+  Settle();
+  const double x[] = {30, 30}, y[] = {0, 110};
+  log.pixels = 0;
+  log.events = 0;
+  form->Marker_series->ReplacePoints(x, y);
+  Settle();
+  EXPECT_EQ(log.events, 0);
+  EXPECT_EQ(log.pixels, 0);
+}
+
 // Before the UI thread blocks (a settings read), what the model shows is put on the screen at
 // once, without waiting for Qt's loop.
 TEST_F(RepaintTest, PaintNowPutsTheChangeOnScreenBeforeTheThreadBlocks) {
