@@ -86,10 +86,8 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
     for (const FormPainter::Change& c : painter_.SpinningChanges()) AddChange(c);
   });
   refreshTimer_.setSingleShot(true);
-  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
-    update(pendingRepaint_);
-    pendingRepaint_ = QRegion();
-  });
+  connect(&refreshTimer_, &QTimer::timeout, this,
+          [this] { repaint(std::exchange(pendingRepaint_, QRegion())); });
   clock_.start();
   form_->OnInvalidate = [this](TFmxObject* what) { ModelChanged(what); };
   form_->OnInvalidateArea = [this](TControl* what, const TRectF& area) {
@@ -176,11 +174,9 @@ void FormView::AddChange(const FormPainter::Change& change) {
 
 void FormView::Repaint(const QRect& area) {
   if (area.isEmpty()) return;
+  // Gathered, so that the changes of one pass or handler paint once: at the pass's end
+  // (FlushChanges) or when the timer fires.
   const qint64 wait = lastPaintMs_ + RefreshMs() - clock_.elapsed();
-  if (wait <= 0 && !refreshTimer_.isActive()) {
-    update(area);
-    return;
-  }
   pendingRepaint_ += area;
   if (pendingRepaint_.rectCount() > kMaxDamageRects)
     pendingRepaint_ = pendingRepaint_.boundingRect();
@@ -193,6 +189,13 @@ void FormView::PaintNow() {
   if (!pendingRepaint_.isEmpty()) update(pendingRepaint_);
   pendingRepaint_ = QRegion();
   QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
+void FormView::FlushChanges() {
+  if (painting_ || !refreshTimer_.isActive() || !isVisible()) return;
+  if (lastPaintMs_ + RefreshMs() - clock_.elapsed() > 0) return;
+  refreshTimer_.stop();
+  repaint(std::exchange(pendingRepaint_, QRegion()));
 }
 
 void FormView::HoldCloses() {

@@ -158,6 +158,20 @@ TEST_F(RepaintTest, MarkerMovedOnAHiddenPageRepaintsNothing) {
   EXPECT_EQ(log.pixels, 0);
 }
 
+// A live update changes several controls in one run of the platform loop: they reach the
+// window in one paint before the pass returns, not on another turn of Qt's loop.
+TEST_F(RepaintTest, ChangesOfOnePassArePaintedOnceBeforeItReturns) {
+  auto* title = dynamic_cast<plat::TLabel*>(form->FindDeep("Title_lbl"));
+  ASSERT_NE(title, nullptr);
+  rt.Loop().Post([&] {
+    form->Corr_numbox->SetValue(42);
+    title->SetText("Changed");
+  });
+  const int before = log.events;
+  bridge.Serve();
+  EXPECT_EQ(log.events, before + 1);
+}
+
 // Before the UI thread blocks (a settings read), what the model shows is put on the screen at
 // once, without waiting for Qt's loop.
 TEST_F(RepaintTest, PaintNowPutsTheChangeOnScreenBeforeTheThreadBlocks) {
