@@ -433,6 +433,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       break;
     case msgLiveData:
       ShowLiveData(static_cast<TLiveDataMessage&>(msg));
+      if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->Counters().CountLive();
       plat::ReportScriptEvent("live");
       break;
     case msgFileChosen:

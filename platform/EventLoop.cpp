@@ -95,11 +95,23 @@ bool EventLoop::OthersWait() const {
                      [](const Source* s) { return s->NextDueMs() != Clock::kForever; });
 }
 
+bool EventLoop::OnlySourcesWait() const {
+  std::lock_guard lk(m_);
+  if (!queue_.empty()) return false;
+  return std::any_of(sources_.begin(), sources_.end(),
+                     [](const Source* s) { return s->NextDueMs() != Clock::kForever; });
+}
+
 void EventLoop::RunServed(const std::function<void()>& fn) {
   // fn may serve the loop again before it returns: a modal box's nested loop, a wait that serves,
   // a toast's pass. The wake that brought us here was spent on this serve, so whatever else waits
   // needs a new one first, or a nested loop driven by wakes would never run it.
-  if (OnWake && OthersWait()) OnWake();
+  // When only sources wait, arming the integration's timer does it without another turn of
+  // its loop.
+  if (OnArm && OnlySourcesWait())
+    OnArm();
+  else if (OnWake && OthersWait())
+    OnWake();
   Guarded(fn);
 }
 

@@ -57,6 +57,10 @@ class EventLoop {
 
   // Called from any thread after something was posted or a due time changed (GUI integration).
   std::function<void()> OnWake;
+  // UI thread, before a closure or timer runs while only sources wait (nothing queued): arms the
+  // integration's own timer for NextDueMs, so that a nested loop the run opens fires them. Unset,
+  // OnWake is called instead.
+  std::function<void()> OnArm;
   // UI thread, before it blocks for a while: puts what the model shows now on the screen (set by
   // the GUI integration; headless it does nothing).
   std::function<void()> OnPaintNow;
@@ -72,6 +76,8 @@ class EventLoop {
   Source* DueSource(std::int64_t nowMs) const;
   // Something queued, or a source with a due time.
   bool OthersWait() const;
+  // Sources with a due time wait; nothing is queued.
+  bool OnlySourcesWait() const;
   void RunServed(const std::function<void()>& fn);
 
   Clock& clock_;

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
 #include "platform/Log.h"
+#include "platform/RunCounters.h"
 #include "platform/ScriptEvents.h"
 
 namespace plat {
@@ -32,6 +33,7 @@ class Runtime {
   void SetDialogs(std::unique_ptr<IDialogs> d) { dialogs_ = std::move(d); }
   IClipboard& Clipboard() { return *clipboard_; }
   ScriptEventsFile& ScriptEvents() { return scriptEvents_; }
+  RunCounters& Counters() { return counters_; }
   void SetClipboard(std::unique_ptr<IClipboard> c) { clipboard_ = std::move(c); }
   // Where plat::log lines go (stderr unless set). Set it before any worker starts.
   log::ISink& LogSink() { return *logSink_; }
@@ -52,6 +54,7 @@ class Runtime {
   std::unique_ptr<log::ISink> logSink_ = std::make_unique<log::TStderrSink>();
   std::unique_ptr<EventLoop> loop_;
   ScriptEventsFile scriptEvents_;
+  RunCounters counters_;
   Runtime* previous_;
   mutable std::mutex m_;
   std::condition_variable cv_;

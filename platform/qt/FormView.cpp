@@ -24,6 +24,7 @@
 #include "platform/Chart.h"
 #include "platform/Log.h"
 #include "platform/Media.h"
+#include "platform/Runtime.h"
 #include "platform/qt/Pictures.h"
 #include "platform/qt/QtMedia.h"
 #include "platform/qt/QtPaint.h"
@@ -87,10 +88,8 @@ FormView::FormView(TForm& form, QWidget* parent) : QWidget(parent), form_(&form)
     for (const FormPainter::Change& c : painter_.SpinningChanges()) AddChange(c);
   });
   refreshTimer_.setSingleShot(true);
-  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
-    update(pendingRepaint_);
-    pendingRepaint_ = QRegion();
-  });
+  connect(&refreshTimer_, &QTimer::timeout, this,
+          [this] { repaint(std::exchange(pendingRepaint_, QRegion())); });
   clock_.start();
   form_->OnInvalidate = [this](TFmxObject* what) { ModelChanged(what); };
   form_->OnInvalidateArea = [this](TControl* what, const TRectF& area) {
@@ -167,6 +166,9 @@ void FormView::ModelChanged(TFmxObject* what) {
 void FormView::ModelChangedIn(TControl* what, const TRectF& area) {
   if (painting_) return;
   if (PaintedOwner(*what) != what) return ModelChanged(what);
+  // Not on the screen (its page or a parent hidden): nothing shown changes. Showing it again
+  // repaints it whole.
+  if (!what->IsVisibleInTree()) return;
   AddChange({what, FormPainter::DamageIn(*what, area)});
 }
 
@@ -179,11 +181,9 @@ void FormView::AddChange(const FormPainter::Change& change) {
 
 void FormView::Repaint(const QRect& area) {
   if (area.isEmpty()) return;
+  // Gathered, so that the changes of one pass or handler paint once: at the pass's end
+  // (FlushChanges) or when the timer fires.
   const qint64 wait = lastPaintMs_ + RefreshMs() - clock_.elapsed();
-  if (wait <= 0 && !refreshTimer_.isActive()) {
-    update(area);
-    return;
-  }
   pendingRepaint_ += area;
   if (pendingRepaint_.rectCount() > kMaxDamageRects)
     pendingRepaint_ = pendingRepaint_.boundingRect();
@@ -196,6 +196,13 @@ void FormView::PaintNow() {
   if (!pendingRepaint_.isEmpty()) update(pendingRepaint_);
   pendingRepaint_ = QRegion();
   QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+}
+
+void FormView::FlushChanges() {
+  if (painting_ || !refreshTimer_.isActive() || !isVisible()) return;
+  if (lastPaintMs_ + RefreshMs() - clock_.elapsed() > 0) return;
+  refreshTimer_.stop();
+  repaint(std::exchange(pendingRepaint_, QRegion()));
 }
 
 void FormView::HoldCloses() {
@@ -329,6 +336,11 @@ void FormView::paintEvent(QPaintEvent* e) {
   changes_.clear();
   wholeChange_ = false;
   painting_ = false;
+  if (Runtime* rt = Runtime::TryCurrent(); rt && main_) {
+    std::int64_t pixels = 0;
+    for (const QRect& r : e->region()) pixels += static_cast<std::int64_t>(r.width()) * r.height();
+    rt->Counters().CountPaint(pixels);
+  }
   PlaceEditor();
   if (painter_.animating && !frameTimer_.isActive()) ScheduleSpinFrame();
 }

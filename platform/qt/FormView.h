@@ -49,6 +49,9 @@ class FormView : public QWidget {
   // Paints what changed now, without waiting for the next screen refresh (the UI thread is about
   // to block).
   void PaintNow();
+  // Paints the changes that wait, now, unless they wait for the screen's next refresh (the
+  // platform loop's pass that made them has ended).
+  void FlushChanges();
   // While held, a request to close the window waits: the caller is in the middle of work the
   // close would tear down. Released, a request that came meanwhile is posted again.
   void HoldCloses();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/EventLoop.h"
+#include "platform/qt/CounterReport.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtLog.h"
@@ -95,6 +96,7 @@ App::App(int& argc, char** argv, std::unique_ptr<Clock> clock) : argc_(argc) {
   bridge_ = std::make_unique<LoopBridge>(runtime_->Loop());
   QObject::connect(bridge_.get(), &LoopBridge::LoopTerminated, qapp_.get(),
                    [] { QCoreApplication::exit(0); });
+  counterReport_ = std::make_unique<CounterReport>(runtime_->Counters());
 }
 
 App::~App() {
@@ -103,6 +105,7 @@ App::~App() {
     atExit_.pop_back();
     Guarded(fn);
   }
+  counterReport_.reset();
   bridge_.reset();
   runtime_.reset();
   qapp_.reset();

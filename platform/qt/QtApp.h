@@ -15,6 +15,7 @@ class QApplication;
 namespace plat::qt {
 
 class LoopBridge;
+class CounterReport;
 
 class App {
  public:
@@ -54,6 +55,7 @@ class App {
   std::unique_ptr<QApplication> qapp_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<LoopBridge> bridge_;
+  std::unique_ptr<CounterReport> counterReport_;
 };
 
 }  // namespace plat::qt

@@ -25,6 +25,7 @@ LoopBridge::LoopBridge(EventLoop& loop, QObject* parent)
     std::lock_guard lk(shared->m);
     if (shared->self) QMetaObject::invokeMethod(shared->self, "Serve", Qt::QueuedConnection);
   };
+  loop_.OnArm = [this] { Rearm(); };
   loop_.OnPaintNow = [] {
     std::vector<QPointer<FormView>> views;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -46,6 +47,7 @@ LoopBridge::LoopBridge(EventLoop& loop, QObject* parent)
 
 LoopBridge::~LoopBridge() {
   loop_.OnWake = nullptr;
+  loop_.OnArm = nullptr;
   loop_.OnPaintNow = nullptr;
   std::lock_guard lk(shared_->m);
   shared_->self = nullptr;
@@ -71,6 +73,10 @@ void LoopBridge::Serve() {
     }
   }
   Rearm();
+  // What the pass changed reaches the screen now, one paint per window, rather than on another
+  // turn of Qt's loop.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* view = qobject_cast<FormView*>(w)) view->FlushChanges();
 }
 
 void LoopBridge::Rearm() {

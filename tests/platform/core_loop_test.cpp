@@ -11,6 +11,7 @@
 #include "platform/Runtime.h"
 #include "platform/Task.h"
 #include "platform/Thread.h"
+#include "platform/Timer.h"
 #include "tests/support/LambdaThread.h"
 
 using namespace plat;
@@ -93,6 +94,37 @@ TEST(Loop, PassInsideAPassReturnsAndTheOuterPassRunsTheRest) {
   std::vector<int> queued(kClosures);
   std::iota(queued.begin(), queued.end(), 0);
   EXPECT_EQ(order, queued);
+}
+
+// Before a closure or timer runs, what else waits must stay served by a loop the run may open:
+// a queued closure needs a wake of the loop, timers alone only the integration's timer armed.
+TEST(Loop, ARunWakesTheLoopOnlyWhenAClosureIsQueued) {
+  struct Case {
+    const char* name;
+    int closuresQueued;
+    int wakes;
+    int arms;
+  };
+  for (const Case& c : {Case{"a timer while only timers wait", 0, 0, 1},
+                        Case{"a closure while another is queued", 2, 1, 0}}) {
+    SCOPED_TRACE(c.name);
+    TestRuntime rt;
+    TTimer timer(nullptr);
+    timer.OnTimer = [](TComponent*) {};
+    timer.SetInterval(100);
+    timer.SetEnabled(true);
+    rt.GetClock().Advance(100);
+    for (int i = 0; i < c.closuresQueued; ++i) rt.Loop().Post([] {});
+    int wakes = 0, arms = 0;
+    rt.Loop().OnWake = [&] { ++wakes; };
+    rt.Loop().OnArm = [&] { ++arms; };
+    const bool ran = rt.Loop().ProcessOne();
+    rt.Loop().OnWake = nullptr;
+    rt.Loop().OnArm = nullptr;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(wakes, c.wakes);
+    EXPECT_EQ(arms, c.arms);
+  }
 }
 
 TEST(Loop, SynchronizeFromWorkerRunsOnUiThreadAndRethrows) {

@@ -144,6 +144,34 @@ TEST_F(RepaintTest, MovedChartMarkerRepaintsLessThanAQuarterOfTheChart) {
   EXPECT_LT(log.pixels, form->Demo_chart->Width() * form->Demo_chart->Height() / 4);
 }
 
+TEST_F(RepaintTest, MarkerMovedOnAHiddenPageRepaintsNothing) {
+  form->Pages_tabcontrol->SetTabIndex(1);
+  Settle();
+  form->Pages_tabcontrol->SetTabIndex(0);
+  Settle();
+  const double x[] = {30, 30}, y[] = {0, 110};
+  log.pixels = 0;
+  log.events = 0;
+  form->Marker_series->ReplacePoints(x, y);
+  Settle();
+  EXPECT_EQ(log.events, 0);
+  EXPECT_EQ(log.pixels, 0);
+}
+
+// A live update changes several controls in one run of the platform loop: they reach the
+// window in one paint before the pass returns, not on another turn of Qt's loop.
+TEST_F(RepaintTest, ChangesOfOnePassArePaintedOnceBeforeItReturns) {
+  auto* title = dynamic_cast<plat::TLabel*>(form->FindDeep("Title_lbl"));
+  ASSERT_NE(title, nullptr);
+  rt.Loop().Post([&] {
+    form->Corr_numbox->SetValue(42);
+    title->SetText("Changed");
+  });
+  const int before = log.events;
+  bridge.Serve();
+  EXPECT_EQ(log.events, before + 1);
+}
+
 // Before the UI thread blocks (a settings read), what the model shows is put on the screen at
 // once, without waiting for Qt's loop.
 TEST_F(RepaintTest, PaintNowPutsTheChangeOnScreenBeforeTheThreadBlocks) {
