@@ -4,6 +4,7 @@
 // failed.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -11,6 +12,10 @@ namespace bench {
 
 class TErrorCountingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: in a file their codes would start the goal lines that make bench
+  // collects.
+  TErrorCountingReporter()
+      : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.error_occurred) ++errors_;
