@@ -23,8 +23,8 @@ inline bool ReportFailed(const std::string& name, const std::string& reason) {
 inline bool ReportGoal(const std::string& name, double figure, const std::string& unit, TGoalOp op,
                        double limit, const std::string& baselineWhat, double baselineValue) {
   if (!std::isfinite(figure) || !std::isfinite(baselineValue))
-    return ReportFailed(name, "no figure (" + unit + " " + std::to_string(figure) +
-                                  ", baseline " + std::to_string(baselineValue) + ")");
+    return ReportFailed(name, "no figure (" + unit + " " + std::to_string(figure) + ", baseline " +
+                                  std::to_string(baselineValue) + ")");
   const bool met = op == TGoalOp::AtMost ? figure <= limit : figure >= limit;
   std::printf("goal %s: %.3g %s (goal %s %.3g; baseline %s = %.4g) %s\n", name.c_str(), figure,
               unit.c_str(), op == TGoalOp::AtMost ? "<=" : ">=", limit, baselineWhat.c_str(),
