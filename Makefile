@@ -27,12 +27,22 @@ test: build
 emulator: build
 	$(BUILD)/quorvant-emulator
 
-# Every benchmark, then the goals they checked, each beside its figure and baseline.
+# Every benchmark, then the goals they checked, each beside its figure and baseline. A benchmark
+# that ends non-zero or a goal that says FAILED (a run that broke or measured nothing) makes it
+# exit non-zero once all have run. A goal MISSED is a figure this machine gave in this run: it is
+# listed and counted, and does not fail the target.
+bench: SHELL := /bin/bash
 bench: build
-	@rm -f $(BUILD)/bench/results.txt
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b 2>&1 | tee -a $(BUILD)/bench/results.txt; done
-	@for s in bench/*.sh; do [ -e "$$s" ] || continue; echo "== $$s"; $$s $(BUILD) 2>&1 | tee -a $(BUILD)/bench/results.txt; done
-	@echo "== goals"; grep '^goal ' $(BUILD)/bench/results.txt || true
+	@results=$(BUILD)/bench/results.txt; rm -f $$results; failed=""; \
+	for b in $(BUILD)/bench/bench_* bench/*.sh; do \
+	  [ -e "$$b" ] || continue; echo "== $$b"; \
+	  case $$b in *.sh) $$b $(BUILD) 2>&1 | tee -a $$results ;; *) $$b 2>&1 | tee -a $$results ;; esac; \
+	  [ "$${PIPESTATUS[0]}" -eq 0 ] || failed="$$failed $$b"; \
+	done; \
+	echo "== goals"; grep '^goal ' $$results || true; \
+	echo "== $$(grep -c '^goal .* MET$$' $$results) met, $$(grep -c '^goal .* MISSED$$' $$results) missed," \
+	  "$$(grep -c '^goal [^:]*: FAILED' $$results) failed"; \
+	[ -z "$$failed" ] && ! grep -q '^goal [^:]*: FAILED' $$results || { echo "== failed:$$failed"; exit 1; }
 
 asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan SANITIZER_FLAGS="-DQUORVANT_SANITIZE=ON -DQUORVANT_BENCH=OFF"

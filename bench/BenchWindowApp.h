@@ -15,8 +15,7 @@
 class TBenchWindowApp {
  public:
   TBenchWindowApp() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(std::filesystem::path(__FILE__).parent_path().parent_path() /
-                                  "data");
+    std::filesystem::current_path(QUORVANT_DATA_DIR);
     app_ = std::make_unique<plat::qt::App>(argc_, argv_);
     app_->GetRuntime().SetDialogs(std::make_unique<plat::HeadlessDialogs>());
   }

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Main.h"
 #include "platform/Chart.h"
 
 namespace {
@@ -45,4 +46,6 @@ BENCHMARK(BM_LineSeriesEqualXWithLabels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchLink.h"
+#include "bench/Main.h"
 #include "converter/Commands.h"
 #include "converter/RXTX.h"
 #include "converter/UpdateThread.h"
@@ -105,4 +106,6 @@ void BM_FirmwareTransfer64KiB(benchmark::State& state) {
 // One run: the emulated converter stays in firmware mode after it.
 BENCHMARK(BM_FirmwareTransfer64KiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
+#include "bench/Main.h"
 #include "bench/ProcessCpu.h"
 #include "emulator/BluetoothPeer.h"
 #include "emulator/Converter.h"
@@ -68,4 +69,6 @@ BENCHMARK_CAPTURE(SearchWithoutConverter, connect_refused, Case::ConnectRefused,
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/ChartedLog.h"
+#include "bench/Main.h"
 #include "datalog/LogFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -118,4 +119,6 @@ BENCHMARK(BM_SaveLogOfTheDataLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

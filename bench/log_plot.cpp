@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Main.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Runtime.h"
 
@@ -55,4 +56,6 @@ void BM_SmoothMillionSamples(benchmark::State& state) {
 BENCHMARK(BM_PlotMillionSamples)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothMillionSamples)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

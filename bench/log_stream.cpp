@@ -9,9 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "BenchLink.h"
 #include "bench/Goal.h"
+#include "bench/Main.h"
 #include "bench/ProcessCpu.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
 #include "platform/Runtime.h"
@@ -24,7 +26,8 @@ double ProcessCpuMs() {
 
 // Streams for runMs of real time at one frame every intervalMs; reports the process's share of
 // a core and the frames missing between the first and the last one stored.
-void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t runMs) {
+void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t runMs,
+               std::string* failure) {
   plat::Runtime rt(plat::Clock::MakeReal(), std::make_unique<plat::HeadlessDialogs>());
   auto conv = std::make_shared<emu::Converter>();
   emu::Timing timing;
@@ -69,18 +72,32 @@ void RunStream(benchmark::State& state, std::int64_t intervalMs, std::int64_t ru
   state.counters["core_percent"] = share;
   state.counters["frames_stored"] = static_cast<double>(stored);
   state.counters["frames_lost"] = static_cast<double>(lost);
-  if (lost != 0) state.SkipWithError("frames were lost");
+  // Fewer than half the frames the converter sends over the time: the reader was not tested at
+  // this rate, whatever it lost.
+  const std::int64_t sent = runMs / intervalMs;
+  if (stored < sent / 2) {
+    *failure = "only " + std::to_string(stored) + " frames stored of the " + std::to_string(sent) +
+               " sent";
+    state.SkipWithError(failure->c_str());
+  } else if (lost != 0) {
+    state.SkipWithError("frames were lost");
+  }
 }
 
 void BM_LogReaderAt50FramesPerSecond(benchmark::State& state) {
-  RunStream(state, 20, 10000);
+  std::string failure;
+  RunStream(state, 20, 10000, &failure);
 }
 
 void BM_LogReaderAt500FramesPerSecond(benchmark::State& state) {
-  RunStream(state, 2, 5000);
-  bench::ReportGoal("log reader at 10x the frame rate, frames lost", state.counters["frames_lost"],
-                    "frames", bench::TGoalOp::AtMost, 0, "frames stored",
-                    state.counters["frames_stored"]);
+  std::string failure;
+  RunStream(state, 2, 5000, &failure);
+  const char* name = "log reader at 10x the frame rate, frames lost";
+  if (!failure.empty())
+    bench::ReportFailed(name, failure);
+  else
+    bench::ReportGoal(name, state.counters["frames_lost"], "frames", bench::TGoalOp::AtMost, 0,
+                      "frames stored", state.counters["frames_stored"]);
 }
 
 }  // namespace
@@ -88,4 +105,6 @@ void BM_LogReaderAt500FramesPerSecond(benchmark::State& state) {
 BENCHMARK(BM_LogReaderAt50FramesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LogReaderAt500FramesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

@@ -1,8 +1,8 @@
 // CPU use of the real main window streaming live values from the emulated converter at its 50
 // frames per second with the dashboard showing: the log thread, the live values every 100 ms and
 // their repaints, under Xvfb when the machine has one. Reports the process's share of one core
-// while streaming beside the same window connected and at rest on the same page, each over the
-// same real time in the same run.
+// while streaming as a ratio to the floor window (bench/FloorWindow.h) shown in the same process
+// over as long just before, and beside the same window connected and at rest on the dashboard.
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "bench/BenchWindowApp.h"
+#include "bench/FloorWindow.h"
 #include "bench/Goal.h"
+#include "bench/Main.h"
 #include "bench/ProcessCpu.h"
 #include "converter/RXTX.h"
 #include "emulator/BluetoothPeer.h"
@@ -29,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kStreamGoalPercent = 1.0;
+constexpr double kStreamGoalRatio = 1.5;
 constexpr int kDashboardPage = 3;
 
 // Runs Qt's loop until done() or limitMs have passed; false on the time-out.
@@ -59,8 +62,19 @@ void LiveDashboard(benchmark::State& state) {
       emu::MakeBluetoothBackend(std::make_shared<emu::Converter>()));
 
   const int ms = static_cast<int>(state.range(0));
-  double idle = 0, streaming = 0;
+  double floor = 0, idle = 0, streaming = 0;
+  std::string failure;
+  auto fail = [&](const char* reason) {
+    failure = reason;
+    state.SkipWithError(reason);
+  };
   for (auto _ : state) {
+    {
+      TFloorWindow floorWindow;
+      floorWindow.show();
+      RunQt(500);
+      floor = CorePercentOver(ms);
+    }
     TTabbedForm::ResetUnitStateForTesting();
     auto form = std::make_unique<TTabbedForm>(nullptr);
     TabbedForm = form.get();
@@ -71,18 +85,18 @@ void LiveDashboard(benchmark::State& state) {
     RunQt(800);
     form->ClickControl(form->BTTabSel_rect);  // the search, the connection, the first read
     if (!RunQtUntil([&] { return form->Link->IsConnected(); }, 30000)) {
-      state.SkipWithError("the emulated converter did not connect");
+      fail("the emulated converter did not connect");
       break;
     }
     RunQt(3000);  // the first read and its toast
     if (form->MTabControl->TabIndex() != kDashboardPage) {
-      state.SkipWithError("the dashboard is not shown after the connection");
+      fail("the dashboard is not shown after the connection");
       break;
     }
     idle = CorePercentOver(ms);
     form->ClickControl(form->StartStop_rect);
     if (!RunQtUntil([&] { return form->StreamingRuns(); }, 5000)) {
-      state.SkipWithError("streaming did not start");
+      fail("streaming did not start");
       break;
     }
     RunQt(1000);
@@ -93,16 +107,30 @@ void LiveDashboard(benchmark::State& state) {
     view.reset();
     form.reset();
   }
+  state.counters["floor_cpu_pct"] = floor;
   state.counters["idle_cpu_pct"] = idle;
   state.counters["streaming_cpu_pct"] = streaming;
-  bench::ReportGoal(std::string("window streaming 50 frames/s on the dashboard") +
-                        (app.Xvfb() ? "" : " (offscreen)"),
-                    streaming, "% of a core", bench::TGoalOp::AtMost, kStreamGoalPercent,
-                    "idle window on the dashboard", idle);
+  const std::string name = std::string("window streaming 50 frames/s on the dashboard") +
+                           (app.Xvfb() ? "" : " (offscreen)");
+  if (!failure.empty()) {
+    bench::ReportFailed(name, failure);
+    return;
+  }
+  if (floor <= 0) {
+    fail("the floor window measured no CPU time");
+    bench::ReportFailed(name, failure);
+    return;
+  }
+  std::printf("window on the dashboard: idle %.3g %%, streaming %.3g %% of a core; floor %.3g %%\n",
+              idle, streaming, floor);
+  bench::ReportGoal(name, streaming / floor, "x floor", bench::TGoalOp::AtMost, kStreamGoalRatio,
+                    "floor window (one label changing 10 times a second), % of a core", floor);
 }
 
 }  // namespace
 
 BENCHMARK(LiveDashboard)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

@@ -1,7 +1,8 @@
 // CPU use of the real main window while a Bluetooth search runs without a converter: the
 // countdown ticks and the busy indicator turns, under Xvfb when the machine has one (else on Qt's
 // offscreen platform, which it says). Reports the process's CPU time as a share of one core
-// (cpu_pct) beside the same window at rest on the same page over as long (idle_cpu_pct), and how
+// (cpu_pct) as a ratio to the floor window (bench/FloorWindow.h) shown in the same process over
+// as long just before, beside the same window at rest on the same page (idle_cpu_pct), and how
 // many pixels the window repainted per second (painted_kpx_per_s).
 
 #include <benchmark/benchmark.h>
@@ -15,9 +16,12 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "bench/BenchWindowApp.h"
+#include "bench/FloorWindow.h"
 #include "bench/Goal.h"
+#include "bench/Main.h"
 #include "bench/ProcessCpu.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
@@ -29,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSearchGoalPercent = 1.5;
+constexpr double kSearchGoalRatio = 1.5;
 
 // Sums the area of every paint event the window gets.
 class PaintCounter : public QObject {
@@ -50,8 +54,20 @@ void SearchWithBusyIndicator(benchmark::State& state) {
   // No paired device: the search retries for as long as it runs.
   plat::bt::ScopedBackendOverride noConverter(plat::bt::MakeInProcessBackend({}));
 
-  double cpu = 0, wall = 0, pixels = 0, idleCpu = 0, idleWall = 0;
+  double cpu = 0, wall = 0, pixels = 0, idleCpu = 0, idleWall = 0, floorCpu = 0, floorWall = 0;
+  std::string failure;
   for (auto _ : state) {
+    {
+      TFloorWindow floorWindow;
+      floorWindow.show();
+      RunQt(500);
+      const double floor0 = ProcessCpuSeconds();
+      QElapsedTimer floorTime;
+      floorTime.start();
+      RunQt(static_cast<int>(state.range(0)));
+      floorWall += static_cast<double>(floorTime.elapsed()) / 1000.0;
+      floorCpu += ProcessCpuSeconds() - floor0;
+    }
     TTabbedForm::ResetUnitStateForTesting();
     auto form = std::make_unique<TTabbedForm>(nullptr);
     TabbedForm = form.get();
@@ -70,7 +86,11 @@ void SearchWithBusyIndicator(benchmark::State& state) {
     idleCpu += ProcessCpuSeconds() - idle0;
     form->ClickControl(form->BTTabSel_rect);  // the search
     RunQt(1500);
-    if (!form->BtAniIndicator->Visible()) state.SkipWithError("the busy indicator is not shown");
+    if (!form->BtAniIndicator->Visible()) {
+      failure = "the busy indicator is not shown";
+      state.SkipWithError(failure.c_str());
+      break;
+    }
 
     const double cpu0 = ProcessCpuSeconds();
     const double px0 = counter.pixels;
@@ -86,13 +106,29 @@ void SearchWithBusyIndicator(benchmark::State& state) {
     view.reset();
     form.reset();
   }
-  state.counters["cpu_pct"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
-  state.counters["painted_kpx_per_s"] = wall > 0 ? pixels / wall / 1000.0 : 0.0;
+  const std::string name =
+      std::string("window searching with the busy indicator") + (app.Xvfb() ? "" : " (offscreen)");
+  if (!failure.empty()) {
+    bench::ReportFailed(name, failure);
+    return;
+  }
+  const double floor = floorWall > 0 ? 100.0 * floorCpu / floorWall : 0.0;
+  if (wall <= 0 || floor <= 0) {
+    state.SkipWithError("nothing measured");
+    bench::ReportFailed(name, "nothing measured (no time, or the floor window used none)");
+    return;
+  }
+  state.counters["cpu_pct"] = 100.0 * cpu / wall;
+  state.counters["painted_kpx_per_s"] = pixels / wall / 1000.0;
   state.counters["idle_cpu_pct"] = idleWall > 0 ? 100.0 * idleCpu / idleWall : 0.0;
-  bench::ReportGoal(
-      std::string("window searching with the busy indicator") + (app.Xvfb() ? "" : " (offscreen)"),
-      state.counters["cpu_pct"], "% of a core", bench::TGoalOp::AtMost, kSearchGoalPercent,
-      "idle window on the Bluetooth page", state.counters["idle_cpu_pct"]);
+  state.counters["floor_cpu_pct"] = floor;
+  std::printf(
+      "window on the Bluetooth page: idle %.3g %%, searching %.3g %% of a core; floor %.3g %%\n",
+      static_cast<double>(state.counters["idle_cpu_pct"]),
+      static_cast<double>(state.counters["cpu_pct"]), floor);
+  bench::ReportGoal(name, state.counters["cpu_pct"] / floor, "x floor", bench::TGoalOp::AtMost,
+                    kSearchGoalRatio,
+                    "floor window (one label changing 10 times a second), % of a core", floor);
 }
 
 }  // namespace
@@ -103,4 +139,6 @@ BENCHMARK(SearchWithBusyIndicator)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchLink.h"
+#include "bench/Main.h"
 #include "converter/Commands.h"
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
@@ -54,4 +55,6 @@ void BM_VerifiedSettingsWrite(benchmark::State& state) {
 
 BENCHMARK(BM_VerifiedSettingsWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::RunBenchmarks(argc, argv);
+}
