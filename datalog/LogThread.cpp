@@ -134,8 +134,10 @@ void TLogThread::TakeReceivedFrames() {
       if (badCrcCount_ >= kBadFramesLost) return;
       TakeFrame(&TLogThread::ReadArrived);
     }
-  } catch (const plat::bt::EBluetooth&) {
+  } catch (const plat::bt::EBluetooth& e) {
     // The link broke under the last bytes: what was taken stays, the rest never came.
+    plat::log::Debug(plat::log::TCategory::DataLog,
+                     std::string("link broke while the stop took what had come: ") + e.what());
   }
 }
 
