@@ -249,7 +249,7 @@ AxisLayout LayOutAxis(const TChart& chart, const TChartAxis& axis) {
 
 namespace {
 
-void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
+void PaintBackgroundFill(QPainter& p, const TChart& chart, const QRectF& all) {
   const TChartGradient& g = chart.Gradient();
   if (!g.Visible) {
     p.fillRect(all, ToQColor(chart.Color()));
@@ -274,6 +274,18 @@ void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
   if (g.MidColor != TAlphaColors::Null) lg.setColorAt(0.5, ToQColor(g.MidColor));
   lg.setColorAt(1, ToQColor(g.EndColor));
   p.fillRect(all, lg);
+}
+
+void PaintBackground(QPainter& p, const TChart& chart, const QRectF& all) {
+  // The raster engine fills an antialiased rectangle as one wide line cut at the clip, which
+  // can leave the clip's last column a shade short: a repaint of a strip (a moving marker on a
+  // dimmed chart) would then differ from a full paint there. A box on whole pixels needs no
+  // antialiasing, and without it the fill is exact under any clip.
+  p.save();
+  if (OnWholePixels(p, all.topLeft()) && OnWholePixels(p, all.bottomRight()))
+    p.setRenderHint(QPainter::Antialiasing, false);
+  PaintBackgroundFill(p, chart, all);
+  p.restore();
 }
 
 // Ticks, minor ticks and labels as laid out. A label at an end of the axis is moved inwards as far

@@ -149,4 +149,18 @@ TEST_F(DashboardRepaintTest, ScreenMatchesAFullPaintAfterLiveAngles) {
   EXPECT_TRUE(shown == FreshPaint(shown.size()));
 }
 
+// The chart stands dimmed while no converter is connected. The marker jumping between the plot's
+// left edge and places far along it repaints a wide strip whose last column lies on the plain
+// background: after each jump the chart on the screen is what a full paint gives, to the last
+// shade.
+TEST_F(DashboardRepaintTest, ChartMatchesAFullPaintAfterEachMarkerJumpOnTheDimmedChart) {
+  const QRect chart = OnWindow(*form->TracksChart);
+  for (std::int32_t angle : {0, 470, 0, 469, 0, 900, 7, 455, 0}) {
+    ShowAngle(angle);
+    const QImage shown = OnScreen();
+    EXPECT_TRUE(shown.copy(chart) == FreshPaint(shown.size()).copy(chart))
+        << "after angle " << angle;
+  }
+}
+
 }  // namespace
