@@ -163,8 +163,11 @@ takes_usr1() {
   [ -n "$mask" ] && (((16#$mask >> 9) & 1))
 }
 
-# The program's counters now, as "wakeups paints painted_px live"; empty when it has none.
+# The program's counters now, as "wakeups paints painted_px live" in $counted; empty when it has
+# none. Not in a command substitution: the events read must move $seen on in this shell, or the
+# next call would find this call's line again.
 counters() {
+  counted=""
   takes_usr1 || return 0
   kill -USR1 "$app"
   try_event 'counters wakeups=[0-9]+ paints=[0-9]+ painted_px=[0-9]+ live=[0-9]+' 5 || return 0
@@ -172,7 +175,7 @@ counters() {
   line=${line//wakeups=/}
   line=${line//paints=/}
   line=${line//painted_px=/}
-  echo "${line//live=/}"
+  counted=${line//live=/}
 }
 
 # Measures over the seconds given: the program's and the floor's share of a core in percent
@@ -182,7 +185,8 @@ counters() {
 measure() {
   local c0 c1 t0 t1 p0 p1 f0 f1 hz from
   hz=$(getconf CLK_TCK)
-  c0=$(counters)
+  counters
+  c0=$counted
   from=$(wc -l <"$events")
   t0=$(now_us)
   p0=$(cpu_ticks "$app")
@@ -193,7 +197,8 @@ measure() {
   t1=$(now_us)
   measured_events=$work/measured.txt
   tail -n +"$((from + 1))" "$events" >"$measured_events"
-  c1=$(counters)
+  counters
+  c1=$counted
   wall=$(awk -v us="$((t1 - t0))" 'BEGIN { printf "%.3f", us / 1e6 }')
   prog=$(awk -v c="$((p1 - p0))" -v hz="$hz" -v s="$wall" 'BEGIN { printf "%.3f", 100 * c / hz / s }')
   floor_share=$(awk -v c="$((f1 - f0))" -v hz="$hz" -v s="$wall" \
@@ -308,6 +313,8 @@ if [ "$live" -lt "$((hidden_seconds * 5))" ]; then
   failed_goal "$g_more" "only $live live updates in $wall s"
 elif [ -z "$d_paints" ]; then
   failed_goal "$g_more" "no counters from the program"
+elif [ "$d_live" -le 0 ]; then
+  failed_goal "$g_more" "the program counted no live update"
 else
   goal "$g_more" "$d_paints" "paints" "<=" 0 \
     "$d_px px painted in $wall s; baseline $d_live live updates"
