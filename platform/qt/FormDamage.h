@@ -20,6 +20,10 @@ namespace plat::qt {
 // Antialiased edges and focus frames reach this far past a control's box.
 inline constexpr qreal kInkEdge = 2;
 
+// A kept image of what lies beneath a change is painted this far past its rectangle, so that
+// no edge inside it is cut at the image's border.
+inline constexpr int kBeneathMargin = 4;
+
 // A square box's edges are painted on this grid of window pixels (1/1024 pixel): an edge that a
 // float rounding moved a little paints the same pixels, so that a repaint of a bar's moving edge
 // alone leaves the screen as a full paint would paint it.

@@ -83,22 +83,30 @@ QImage FormPainter::PaintBeneath(const QPainter& p, const TForm& form, const TCo
     const auto* window = static_cast<const QImage*>(target);
     if (!window->hasAlphaChannel()) format = window->format();
   }
-  QImage image(rect.size() * dpr, format);
+  // Painted past the rectangle and cut to it: the raster engine rounds an edge it cuts at the
+  // image's border differently from one it paints whole, and the window holds the whole one.
+  const QRect padded =
+      rect.adjusted(-kBeneathMargin, -kBeneathMargin, kBeneathMargin, kBeneathMargin);
+  QImage image(padded.size() * dpr, format);
   image.setDevicePixelRatio(dpr);
   image.fill(Qt::transparent);
   QPainter ip(&image);
-  ip.translate(-rect.topLeft());
+  ip.translate(-padded.topLeft());
   // The window's own records stay those of its last paint.
   PaintedAreas painted = painted_;
   const std::vector<Change> spinning = spinning_;
   const bool wasAnimating = animating;
   pass_ = Pass::Beneath, passAt_ = control, passReached_ = false;
-  PaintForm(ip, form, rect);
+  PaintForm(ip, form, padded);
+  ip.end();
   pass_ = Pass::All, passAt_ = nullptr;
   painted_ = std::move(painted);
   spinning_ = spinning;
   animating = wasAnimating;
-  return image;
+  const int margin = qRound(kBeneathMargin * dpr);
+  QImage cut = image.copy(QRect(QPoint(margin, margin), (QSizeF(rect.size()) * dpr).toSize()));
+  cut.setDevicePixelRatio(dpr);
+  return cut;
 }
 
 bool FormPainter::PaintChanges(QPainter& p, const TForm& form, const QRegion& region,

@@ -343,6 +343,15 @@ INSTANTIATE_TEST_SUITE_P(
                        LetPaint();
                      }
                    }},
+        ChangeCase{"bar in a rounded tile grew to its top corners",
+                   [](TDemoForm& f) {
+                     plat::TRectangle* bar = BarInRoundedTile(f);
+                     LetPaint();
+                     SetBarHeight(*bar, 200.54f);
+                     LetPaint();
+                     // The repaint's top edge cuts through the tile's rounded corners.
+                     SetBarHeight(*bar, 213.62f);
+                   }},
         ChangeCase{"plain bar recoloured as it grew",
                    [](TDemoForm& f) {
                      plat::TRectangle* bar = PlainBar(f);
