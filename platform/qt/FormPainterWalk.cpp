@@ -51,8 +51,11 @@ void FormPainter::PaintObject(QPainter& p, const TFmxObject& o, const TControl* 
   p.setTransform(PlaceInParent(*c), true);
   p.setOpacity(op);
   if (c == passAt_) passReached_ = true;
-  for (PassItem& it : passItems_)
-    if (it.control == c) it.reached = true;
+  // Only the pass above the changes reaches them: a pass beneath a later change walks past the
+  // earlier ones, and marking them then would paint what lies beneath them over their kept image.
+  if (pass_ == Pass::Above)
+    for (PassItem& it : passItems_)
+      if (it.control == c) it.reached = true;
   const bool draw = RecordPainted(p, *c);
   QRegion clip;
   if (draw && PassDraws(painted_[c].ink, clip)) PaintClipped(p, clip, [&] { PaintSelf(p, *c); });

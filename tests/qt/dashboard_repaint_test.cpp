@@ -12,7 +12,12 @@
 #include <QScreen>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "QtTestUtil.h"
 #include "datalog/Log_IAT_ECT_CORR.h"
@@ -46,6 +51,14 @@ class PaintedRegion : public QObject {
   }
 };
 
+// The values of a live sample that the dashboard shows.
+struct LiveSample {
+  std::int32_t angle;  // tenths of a degree
+  std::int32_t out1 = 512;
+  std::int32_t out2 = 0;
+  std::int32_t at = 128;
+};
+
 class DashboardRepaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,15 +83,24 @@ class DashboardRepaintTest : public ::testing::Test {
     fs::current_path(previousFolder_);
   }
 
-  // A live sample with angle (tenths of a degree) and fixed other values, painted.
-  void ShowAngle(std::int32_t angle) {
+  // A live sample arrives (not painted yet).
+  void Receive(const LiveSample& s) {
     TLiveDataMessage live;
-    live.Raw = {0, angle, 0, 512, 0, 128, 0, 1};
+    live.Raw = {0, s.angle, 0, s.out1, s.out2, s.at, 0, 1};
     live.O2Level = 100;
     live.O2Colour = 0xFF0080FF;
     live.O2Text = "0.5V";
     form->Dispatch(live);
+  }
+  // Lets what arrived reach the screen.
+  static void LetPaint() {
     qtest::SpinUntil([] { return false; }, 60);
+  }
+
+  // A live sample with angle (tenths of a degree) and fixed other values, painted.
+  void ShowAngle(std::int32_t angle) {
+    Receive({angle});
+    LetPaint();
   }
 
   // The control's window rectangle, widened by its antialiased edge.
@@ -162,5 +184,83 @@ TEST_F(DashboardRepaintTest, ChartMatchesAFullPaintAfterEachMarkerJumpOnTheDimme
         << "after angle " << angle;
   }
 }
+
+// The samples that arrive before one paint, in order.
+using BeforeAPaint = std::vector<LiveSample>;
+
+struct LiveCase {
+  std::string name;
+  std::vector<BeforeAPaint> paints;
+};
+
+std::ostream& operator<<(std::ostream& os, const LiveCase& c) {
+  return os << c.name;
+}
+
+// Each paint one sample of angle.
+std::vector<BeforeAPaint> Angles(std::initializer_list<std::int32_t> angles) {
+  std::vector<BeforeAPaint> paints;
+  for (std::int32_t a : angles) paints.push_back({{a}});
+  return paints;
+}
+
+// One or two samples before each paint, every value drawn over and a little past its range, from
+// a fixed seed.
+std::vector<BeforeAPaint> RandomSamples(unsigned seed, int paints) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<std::int32_t> angle(-50, 950), out(-20, 1100), at(-5, 270),
+      count(1, 2);
+  std::vector<BeforeAPaint> all(static_cast<std::size_t>(paints));
+  for (BeforeAPaint& p : all)
+    for (int n = count(gen); n > 0; --n) p.push_back({angle(gen), out(gen), out(gen), at(gen)});
+  return all;
+}
+
+// Where two pictures differ: the bounding rectangle of the differing pixels.
+QRect Differing(const QImage& a, const QImage& b) {
+  QRect differ;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) differ |= QRect(x, y, 1, 1);
+  return differ;
+}
+
+class DashboardLiveRepaintTest : public DashboardRepaintTest,
+                                 public ::testing::WithParamInterface<LiveCase> {};
+
+// Whatever the live values do, after each paint the whole window (the throttle tile's rounded
+// corners under its bar among it) is what a full paint gives.
+TEST_P(DashboardLiveRepaintTest, WindowMatchesAFullPaintAfterEachPaint) {
+  int step = 0;
+  for (const BeforeAPaint& samples : GetParam().paints) {
+    for (const LiveSample& s : samples) Receive(s);
+    LetPaint();
+    const QImage shown = OnScreen();
+    const QImage fresh = FreshPaint(shown.size());
+    ASSERT_EQ(shown.size(), fresh.size());
+    const QRect differ = Differing(shown, fresh);
+    EXPECT_TRUE(differ.isEmpty()) << "after paint " << step << " (angle " << samples.back().angle
+                                  << ") differs in " << differ.x() << "," << differ.y() << " "
+                                  << differ.width() << "x" << differ.height();
+    ++step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LiveValues, DashboardLiveRepaintTest,
+    ::testing::Values(LiveCase{"bar from empty to half", Angles({0, 470})},
+                      LiveCase{"bar below empty", Angles({0, -10})},
+                      LiveCase{"bar past full and back", Angles({900, 950, 0, 903, 17})},
+                      LiveCase{"marker jumping on the dimmed chart",
+                               Angles({0, 470, 0, 469, 0, 900, 7, 455, 0})},
+                      LiveCase{"two samples between paints",
+                               {{{0}, {470}}, {{-10}, {300}}, {{470}, {0}}, {{455}, {456}}}},
+                      LiveCase{"random values", RandomSamples(20261213, 24)}),
+    [](const ::testing::TestParamInfo<LiveCase>& info) {
+      std::string n = info.param.name;
+      for (char& c : n)
+        if (c == ' ') c = '_';
+      return n;
+    });
 
 }  // namespace

@@ -343,6 +343,16 @@ INSTANTIATE_TEST_SUITE_P(
                        LetPaint();
                      }
                    }},
+        ChangeCase{"bar in a rounded tile grew with a bar painted after it",
+                   [](TDemoForm& f) {
+                     plat::TRectangle* bar = BarInRoundedTile(f);
+                     plat::TRectangle* later = PlainBar(f);
+                     later->SetBounds(250, 390, 120, 20);  // below the tile
+                     LetPaint();
+                     // In one paint: over the tile's corners, and the later bar too.
+                     SetBarHeight(*bar, 221.2f);
+                     SetBarHeight(*later, 10);
+                   }},
         ChangeCase{"bar in a rounded tile grew to its top corners",
                    [](TDemoForm& f) {
                      plat::TRectangle* bar = BarInRoundedTile(f);
