@@ -13,6 +13,23 @@
 #include "platform/Runtime.h"
 #include "platform/bluetooth/Bluetooth.h"
 
+namespace {
+
+// Holds the byte channel's busy flag while it lives. Only the log thread takes the flag; the
+// settings read refuses while it is clear.
+class THeldLink {
+ public:
+  explicit THeldLink(TRXTX* link) : link_(link) { link_->LinkFree = false; }
+  ~THeldLink() { link_->LinkFree = true; }
+  THeldLink(const THeldLink&) = delete;
+  THeldLink& operator=(const THeldLink&) = delete;
+
+ private:
+  TRXTX* const link_;
+};
+
+}  // namespace
+
 TLogThread::TLogThread(TOrlekLog* owner, std::int32_t param)
     : owner_(owner),
       link_(owner->Link),
@@ -27,12 +44,7 @@ void TLogThread::RequestStop() {
 }
 
 std::int32_t TLogThread::ReadHeld(void* buf, std::int32_t count) {
-  // Only this thread takes the flag; the settings read refuses while it is clear.
-  link_->LinkFree = false;
-  struct Release {
-    TRXTX* link;
-    ~Release() { link->LinkFree = true; }
-  } release{link_};
+  const THeldLink held(link_);
   return link_->Read(buf, count);
 }
 
@@ -119,12 +131,8 @@ std::int32_t TLogThread::ReadArrived(void* buf, std::int32_t count) {
 }
 
 void TLogThread::TakeReceivedFrames() {
-  // The settings read refuses while the flag is clear: nobody else takes bytes meanwhile.
-  link_->LinkFree = false;
-  struct Release {
-    TRXTX* link;
-    ~Release() { link->LinkFree = true; }
-  } release{link_};
+  // Held for the whole take: nobody else takes bytes meanwhile.
+  const THeldLink held(link_);
   try {
     for (std::int32_t n = 0; n < kTakeReceivedMaxFrames && !appendsClosed_; ++n) {
       if (ReadArrived(frame_.data(), logframe::kFrameSize) !=
