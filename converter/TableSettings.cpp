@@ -19,7 +19,12 @@ void Table::InitSettings(TTextCallback onStatus, TTextCallback onDone) {
 }
 
 void Table::BackupTab() {
-  TabBackup.Assign(Tab.Values());
+  SetBackup(Tab.Values());
+}
+
+void Table::SetBackup(const cmd::TSettingsValues& values) {
+  TabBackup.Assign(values);
+  backupTaken_ = true;
 }
 
 void Table::RestoreTab() {
@@ -100,6 +105,11 @@ bool Table::ReadFromConverter() {
 bool Table::WriteToConverter() {
   if (!Link || !Link->IsConnected()) {
     plat::ShowMessage(std::string(TRXTX::kNotConnectedText));
+    return false;
+  }
+  // A write tapped before a start and run after it would take the stream's frames for echoes.
+  if (!Link->LinkFree.load()) {
+    plat::ShowMessage(std::string(kWaitDataloggerText));
     return false;
   }
   // Also refuses a second write while one runs: a running writer claims the link.

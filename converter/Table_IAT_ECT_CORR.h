@@ -52,6 +52,10 @@ class Table : public plat::TComponent {
   void SetLink(TRXTX* link) { Link = link; }
   static constexpr std::size_t GetTabSize() { return cmd::kSettingsCount; }
   void BackupTab();
+  // The backup becomes the given block, as BackupTab makes it Tab's.
+  void SetBackup(const cmd::TSettingsValues& values);
+  // A backup was taken; before the first one it holds 17 zeros, values the user never had.
+  bool HasBackup() const { return backupTaken_; }
   void RestoreTab();
   void LoadPresetNewStandard() { LoadPreset(kNewStandardPresetItem); }
   void LoadPresetOldStandard() { LoadPreset(kOldStandardPresetItem); }
@@ -199,4 +203,5 @@ class Table : public plat::TComponent {
   std::int32_t HistoryPos = 0;
 
   std::atomic<bool> writeRunning_{false};
+  bool backupTaken_ = false;
 };

@@ -109,6 +109,8 @@ void TWriteTabToConverterThread::Execute() {
     }
   } catch (const std::exception& e) {
     lock_ = nullptr;
+    plat::log::Warning(plat::log::TCategory::Converter,
+                       std::string("settings write failed: ") + e.what());
     try {
       plat::TThread::Synchronize(this, [&] {
         plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kWriteLinkLostText));

@@ -15,8 +15,9 @@
 
 namespace {
 
-// Holds the byte channel's busy flag while it lives. Only the log thread takes the flag; the
-// settings read refuses while it is clear.
+// Holds the byte channel's busy flag while it lives. Only the log thread takes the flag, for its
+// whole run: the settings read refuses while it is clear, so that it never purges the stream's
+// frames, also between two reads of the thread.
 class THeldLink {
  public:
   explicit THeldLink(TRXTX* link) : link_(link) { link_->LinkFree = false; }
@@ -43,8 +44,7 @@ void TLogThread::RequestStop() {
   if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
 }
 
-std::int32_t TLogThread::ReadHeld(void* buf, std::int32_t count) {
-  const THeldLink held(link_);
+std::int32_t TLogThread::Read(void* buf, std::int32_t count) {
   return link_->Read(buf, count);
 }
 
@@ -55,11 +55,15 @@ void TLogThread::Execute() {
     TLogThread& t;
     ~TTaken() { t.MarkTaken(); }
   } taken{*this};
+  if (!link_ || !bt_) {
+    Fail("The data log has no byte channel");
+    return;
+  }
+  const THeldLink held(link_);
   try {
-    if (!link_ || !bt_) throw plat::Exception("The data log has no byte channel");
     // The first answer shows that the converter streams; its bytes may start mid-frame, so they
     // are neither checked nor stored.
-    const std::int32_t first = ReadHeld(frame_.data(), logframe::kFrameSize);
+    const std::int32_t first = Read(frame_.data(), logframe::kFrameSize);
     if (StopRequested()) return;
     if (first == 0) {
       PostStopped();
@@ -91,22 +95,26 @@ bool TLogThread::ReadFrame() {
   WaitForFrames();
   if (StopRequested()) return false;
   try {
-    const std::int32_t count = ReadHeld(frame_.data(), logframe::kFrameSize);
+    const std::int32_t count = Read(frame_.data(), logframe::kFrameSize);
     const bool lost =
         count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost;
     // A whole frame that came while the stop was asked for was received all the same; a lost
     // link is not reported once the run is being stopped.
-    if (lost) return StopRequested() ? false : LinkLost(count);
-    TakeFrame(&TLogThread::ReadHeld);
+    if (lost && StopRequested()) return false;
+    if (count != static_cast<std::int32_t>(logframe::kFrameSize))
+      return LinkLost(count, "a frame came short (" + std::to_string(count) + " of " +
+                                 std::to_string(logframe::kFrameSize) + " bytes)");
+    if (lost) return LinkLost(count, std::to_string(kBadFramesLost) + " bad frames in a row");
+    TakeFrame(&TLogThread::Read);
   } catch (const plat::bt::EBluetooth& e) {
     // The link itself broke: the same as a frame that never came.
-    plat::log::Debug(plat::log::TCategory::DataLog,
-                     std::string("link broke during a run: ") + e.what());
     if (StopRequested()) {
+      plat::log::Warning(plat::log::TCategory::DataLog,
+                         std::string("link broke as the run stopped: ") + e.what());
       restoring_ = true;
       return false;
     }
-    return LinkLost(0);
+    return LinkLost(0, std::string("the link broke: ") + e.what());
   }
   return true;
 }
@@ -131,8 +139,6 @@ std::int32_t TLogThread::ReadArrived(void* buf, std::int32_t count) {
 }
 
 void TLogThread::TakeReceivedFrames() {
-  // Held for the whole take: nobody else takes bytes meanwhile.
-  const THeldLink held(link_);
   try {
     for (std::int32_t n = 0; n < kTakeReceivedMaxFrames && !appendsClosed_; ++n) {
       if (ReadArrived(frame_.data(), logframe::kFrameSize) !=
@@ -149,13 +155,13 @@ void TLogThread::TakeReceivedFrames() {
   }
 }
 
-bool TLogThread::LinkLost(std::int32_t readCount) {
+bool TLogThread::LinkLost(std::int32_t readCount, const std::string& why) {
+  plat::log::Warning(plat::log::TCategory::DataLog, "link lost during a run: " + why);
   restoring_ = true;
-  linkLostRecord_.ReadCount = readCount;
   bt_->LogRestartPending = true;
   // A broken link has been reported already, by the byte channel of whichever exchange found
-  // it; a silent one is reported here.
-  if (bt_->MarkLost()) PostRecord(linkLostRecord_);
+  // it; a silent one is reported here, by the link, so that a stop coming now cannot drop it.
+  bt_->LinkSilent(readCount);
   for (int i = 0; i < logframe::kGapSamples; ++i) Append(logframe::GapSample());
   plat::Clock& clock = plat::Runtime::Current().GetClock();
   auto waiting = [this] {

@@ -4,8 +4,10 @@
 // (msgLinkLost), marking the gap and waiting until the connect code has resumed the stream.
 //
 // The log owns the thread and joins it (it does not free itself). Its reports (msgStreamStopped,
-// msgLinkLost, the error box) run on the UI thread through Synchronize and are dropped there once a
-// stop has been requested, so a stop is never followed by a report of the run it ended.
+// the error box) run on the UI thread through Synchronize and are dropped there once a stop has
+// been requested, so a stop is never followed by a report of the run it ended. A lost link is the
+// link's news, not the run's: the link object reports it, so that a search starts also when the
+// run is stopped meanwhile. The run holds the byte channel's busy flag from its start to its end.
 //
 // A stop loses no frame the program already has: told to stop, the thread appends every whole
 // frame in the receive buffer and in the socket, without waiting for more, and only then does
@@ -63,8 +65,8 @@ class TLogThread : public plat::TThread {
   void Execute() override;
 
  private:
-  // Reads count bytes with the byte channel's busy flag held.
-  [[nodiscard]] std::int32_t ReadHeld(void* buf, std::int32_t count);
+  // Reads count bytes; the run holds the byte channel's busy flag.
+  [[nodiscard]] std::int32_t Read(void* buf, std::int32_t count);
   void WaitForFrames();
   // One frame: false when the thread is to end.
   bool ReadFrame();
@@ -77,7 +79,8 @@ class TLogThread : public plat::TThread {
   void TakeReceivedFrames();
   // Nothing more will be appended; wakes a stop that waits for it.
   void MarkTaken();
-  bool LinkLost(std::int32_t readCount);
+  // The frames stopped (why says how, for the log line): reported, gap marked, restore awaited.
+  bool LinkLost(std::int32_t readCount, const std::string& why);
   void PostRecord(TOrlekMessage& record);
   void PostStopped();
   // An error of the run: shown, then streaming stops (unless a stop was requested).
@@ -96,7 +99,6 @@ class TLogThread : public plat::TThread {
   std::atomic<bool> restoring_{false};
   std::atomic<std::int32_t> badCrcCount_{0};
   logframe::TFrame frame_{};
-  TLinkLostMessage linkLostRecord_;
   TOrlekMessage stoppedRecord_{msgStreamStopped};
   std::string errorText_;
 };

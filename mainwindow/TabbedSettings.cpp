@@ -248,6 +248,8 @@ void TTabbedForm::SettingsComboChange(plat::TComponent* /*sender*/) {
   if (!Table) return;
   K2Fixed_checkbox->SetIsChecked(false);
   const int item = SettingsCombo->ItemIndex();
+  // Without a backup "Mine" keeps the block shown rather than bring back zeros.
+  if (item == static_cast<int>(kMinePresetItem) && !Table->HasBackup()) Table->BackupTab();
   Table->ApplyPresetItem(item);  // nothing for no item
   const std::string text = SettingsCombo->ItemText(item);
   LayoutAT->SetEnabled(text != kFiatStilo && text != kBmw3Pin && text != kBmw4Pin);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/BuildVariant.h"
@@ -406,7 +407,10 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
         Settings_rb->SetEnabled(true);
         if (Start_img->Visible()) {
           MTabControl->SetTabIndex(kDashboardPage);
+          connectReadPending_ = true;
           ReadTab_rectClick(ReadTab_rect);
+        } else {
+          KeepShownBlockAsMine();
         }
       } else {
         std::string text = TextConnection->Text();
@@ -426,6 +430,8 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       break;
     }
     case msgLinkLost:
+      // Closing: nobody is to be searched for any more.
+      if (workersStopped_) break;
       // The log thread has already cleared the link's flag: close the socket whatever the flag
       // says, or the converter's serial channel can stay taken by the dead link.
       StartSearch(true);
@@ -672,38 +678,49 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
   if (!sender || !Table) return;
   switch (sender->Tag) {
     case kTabReadTag:
-    case kDashReadTag:
+    case kDashReadTag: {
       (sender->Tag == kTabReadTag ? ReadTab_ani : DashReadTab_ani)->Stop();
+      // The connect's own read is for a converter that does not stream: a start tapped during
+      // its animation has the link now, and the read would purge the stream's frames.
+      const bool connectRead =
+          sender->Tag == kTabReadTag && std::exchange(connectReadPending_, false);
+      if (connectRead && StreamingRuns()) {
+        KeepShownBlockAsMine();
+        plat::ReportScriptEvent("read skipped");
+        break;
+      }
       // The read holds this thread: a script times what it meets from here.
       plat::ReportScriptEvent("read started");
       // A refused or failed read leaves the block as it was, and keeps the user's own values
       // and the preset chosen; the dashboard shows the block whichever way the read ended.
-      if (Table->ReadFromConverter()) {
+      const bool ok = Table->ReadFromConverter();
+      if (ok) {
         Table->BackupTab();
         ShowOutputSettings();
         SettingsCombo->SetItemIndex(0);
-        if (sender->Tag == kDashReadTag) ShowBusy(false);
-        WarnSettingsOutOfRange();
-        plat::ReportScriptEvent("read ok");
       } else {
         ShowOutputSettings();
-        if (sender->Tag == kDashReadTag) ShowBusy(false);
-        plat::ReportScriptEvent("read failed");
+        KeepShownBlockAsMine();
       }
+      if (sender->Tag == kDashReadTag) ShowBusy(false);
+      if (ok) WarnSettingsOutOfRange();
+      plat::ReportScriptEvent(ok ? "read ok" : "read failed");
       break;
+    }
     case kTabWriteTag:
     case kDashWriteTag:
       (sender->Tag == kTabWriteTag ? WriteTab_ani : DashWriteTab_ani)->Stop();
       // The written values become the user's own only once the converter proved to hold
-      // them; a failed write leaves the backup and the shown preset alone.
+      // them; a failed write leaves the backup and the shown preset alone, unless there is no
+      // backup yet: then what was sent is the block the user had.
       Table->OnWriteEnded = [this](bool ok, const cmd::TSettingsValues& written) {
         plat::ReportScriptEvent(ok ? "write ok" : "write failed");
-        if (!ok) return;
-        Table->TabBackup.Assign(written);
+        if (!ok && Table->HasBackup()) return;
+        Table->SetBackup(written);
         SettingsCombo->SetItemIndex(0);
       };
       plat::ReportScriptEvent("write started");
-      Table->WriteToConverter();
+      if (!Table->WriteToConverter()) KeepShownBlockAsMine();
       break;
     case kEngineTempTag:
       DashEngineTemp_ani->Stop();
@@ -715,6 +732,12 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
     default:
       break;
   }
+}
+
+void TTabbedForm::KeepShownBlockAsMine() {
+  if (Table->HasBackup()) return;
+  Table->BackupTab();
+  SettingsCombo->SetItemIndex(0);
 }
 
 // ---- About -------------------------------------------------------------------------------------

@@ -556,6 +556,11 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver, public TMafBoxes 
   void StartSearch(bool dropSocket);
   // The controls streaming locks: the read and write buttons of both pages and the O2 selector.
   void EnableStreamLockedControls(bool on);
+  // Until the first backup, "Mine" would bring back 17 zeros: the block shown becomes "Mine"
+  // and the selector goes to it.
+  void KeepShownBlockAsMine();
+  // The read that msgConnected started waits for its button's animation.
+  bool connectReadPending_ = false;
   // The colour animation of a multimeter channel (1..6), or nullptr.
   plat::TColorAnimation* MeterAnimation(std::int32_t channel) const;
 

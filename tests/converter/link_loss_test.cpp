@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "EmulatedLink.h"
 #include "platform/bluetooth/Bluetooth.h"
+#include "tests/support/LogLines.h"
 
 using testlink::EmulatedLink;
 
@@ -173,3 +177,65 @@ TEST_F(LinkLossTest, SilenceOrOwnCloseIsNoLoss) {
     EXPECT_EQ(Losses(), 0);
   }
 }
+
+namespace {
+
+struct LineCase {
+  const char* name;
+  // Runs the failing exchange on the fixture.
+  std::function<void(LinkLossTest&)> run;
+  // The start of the one warning line it leaves.
+  std::string line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailureLine : public LinkLossTest, public ::testing::WithParamInterface<LineCase> {
+ public:
+  void DropAtWriteByte(int byte) {
+    emu::Faults f;
+    f.dropAtWriteByte = byte;
+    conv->SetFaults(f);
+    table->WriteToConverter();
+    FinishWrite();
+  }
+  void SilentReadBack() {
+    emu::Faults f;
+    f.silentAfter = {"fiusfiur"};
+    conv->SetFaults(f);
+    table->WriteToConverter();
+    FinishWrite();
+  }
+  void LiveSendOnADroppedLink() {
+    conv->DropLink();
+    table->SendLive();
+  }
+};
+
+}  // namespace
+
+// A failed exchange says so in a box and leaves one warning line saying what happened.
+TEST_P(FailureLine, FailedExchangeLeavesOneWarningLine) {
+  GetParam().run(*this);
+  EXPECT_FALSE(Messages().empty());
+  const std::vector<std::string> lines =
+      testsupport::LoggedTexts(rt, plat::log::TCategory::Converter);
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(lines[0].starts_with(GetParam().line)) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, FailureLine,
+    ::testing::Values(
+        LineCase{"write_whose_link_drops",
+                 [](LinkLossTest& t) { static_cast<FailureLine&>(t).DropAtWriteByte(10); },
+                 "settings write failed: The connection to"},
+        LineCase{"write_whose_read_back_stays_silent",
+                 [](LinkLossTest& t) { static_cast<FailureLine&>(t).SilentReadBack(); },
+                 "settings write failed: ErrorConnect="},
+        LineCase{"live_send_on_a_dropped_link",
+                 [](LinkLossTest& t) { static_cast<FailureLine&>(t).LiveSendOnADroppedLink(); },
+                 "command failed: The connection to"}),
+    [](const auto& info) { return std::string(info.param.name); });

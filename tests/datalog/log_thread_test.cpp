@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "datalog/LogFixture.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -160,6 +162,12 @@ emu::Faults SilentFrom10() {
   return f;
 }
 
+emu::Faults DropAtFrame10() {
+  emu::Faults f;
+  f.dropAtFrame = 10;
+  return f;
+}
+
 emu::Faults CutAt10ThenSilent() {
   emu::Faults f;
   f.cutFrame = 10;
@@ -205,6 +213,52 @@ TEST_F(LogOnLink, StopWhileTheLinkIsRestoredEndsTheThreadAtOnce) {
   EXPECT_EQ(conv->Words().size(), words);  // no stop word for a converter that is not there
   EXPECT_EQ(recorder->Count(msgLinkLost), 1);
 }
+
+// Frames stop just as the run is stopped: the loss still reaches the window, which searches for
+// the converter; a stop must not leave a lost link that nobody looks for.
+TEST_F(LogOnLink, LossFoundAsTheRunStopsIsStillReported) {
+  emu::Faults f;
+  f.silentFrom = 5;
+  conv->SetFaults(f);
+  Start();
+  RunUntil([this] { return bt->LogRestartPending.load(); });
+  Stop();
+  RunUntil([this] { return ThreadEnded(); }, 1000);
+  RunFor(100);
+  EXPECT_EQ(recorder->Count(msgLinkLost), 1);
+  EXPECT_FALSE(bt->IsConnected());
+  EXPECT_TRUE(Messages().empty());
+}
+
+struct LineCase {
+  const char* name;
+  emu::Faults faults;
+  std::string line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LostLine : public LogOnLink, public ::testing::WithParamInterface<LineCase> {};
+
+// A link lost during a run, silent or broken, leaves a warning line saying how.
+TEST_P(LostLine, LostLinkDuringARunLeavesAWarningLine) {
+  conv->SetFaults(GetParam().faults);
+  Start();
+  RunUntil([this] { return recorder->Count(msgLinkLost) == 1; });
+  const auto lines = testsupport::LoggedTexts(rt, plat::log::TCategory::DataLog);
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(lines[0].starts_with(GetParam().line)) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SilentOrBroken, LostLine,
+    ::testing::Values(
+        LineCase{"silent", SilentFrom10(), "link lost during a run: a frame came short (0 of 19"},
+        LineCase{"cut", CutAt10ThenSilent(), "link lost during a run: a frame came short (7 of 19"},
+        LineCase{"dropped", DropAtFrame10(), "link lost during a run: the link broke: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogOnLink, SilentConverterAtTheStartStopsStreamingWithoutSamples) {
   emu::Faults f;

@@ -6,6 +6,8 @@ run (xvfb_run.sh) to check what a user would see. Standard library only: the pro
   png_probe.py FILE X Y W H KIND     prints how many pixels of the region are of KIND:
                                      white, bluish, grey, dark, orange
   png_probe.py FILE X Y W H --crop OUT  saves the region, four times as large, as OUT (to look at)
+  png_probe.py FILE X Y W H --differs OTHER  prints how many pixels of the region differ from
+                                     the same region of OTHER
 """
 import struct
 import sys
@@ -91,6 +93,11 @@ def main():
     region = read_region(path, x, y, w, h)
     if sys.argv[6] == "--crop" and len(sys.argv) == 8:
         write_png(sys.argv[7], region, 4)
+        return
+    if sys.argv[6] == "--differs" and len(sys.argv) == 8:
+        other = read_region(sys.argv[7], x, y, w, h)
+        print(sum(p != q for row, other_row in zip(region, other) for p, q in zip(row, other_row))
+              + abs(sum(map(len, region)) - sum(map(len, other))))
         return
     looks = KINDS.get(sys.argv[6])
     if looks is None:

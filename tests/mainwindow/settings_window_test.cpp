@@ -292,6 +292,8 @@ TEST_F(SettingsTest, SelectorStepAppliesTheNextVisiblePresetWithItsCouplings) {
 }
 
 TEST_F(SettingsTest, RefusedReadKeepsThePresetAndTheUsersValues) {
+  form->Table->Tab.Set(0, 77);
+  form->Table->BackupTab();  // the user's own values
   form->SettingsCombo->SetItemIndex(2);
   const cmd::TSettingsValues shown = Tab();
   const cmd::TSettingsValues mine = form->Table->TabBackup.Values();
@@ -305,6 +307,56 @@ TEST_F(SettingsTest, RefusedReadKeepsThePresetAndTheUsersValues) {
   EXPECT_EQ(form->SettingsCombo->ItemIndex(), 2);
   EXPECT_EQ(Tab(), shown);
   EXPECT_EQ(form->Table->TabBackup.Values(), mine);
+}
+
+// Before any backup "Mine" holds zeros the user never had: a refused read or write makes the
+// block shown the user's own instead and goes to "Mine", as a successful one would.
+TEST_F(SettingsTest, RefusedCommandBeforeAnyBackupMakesTheShownBlockMine) {
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    RestartWindow();
+    form->Show();
+    rt.Loop().ProcessPending();
+    rt.Headless().ClearMessages();
+    plat::TComponent* button = write ? form->WriteTab_rect : form->ReadTab_rect;
+    form->SettingsCombo->SetItemIndex(2);
+    const cmd::TSettingsValues shown = Tab();
+    ASSERT_FALSE(form->Table->HasBackup());
+    form->ReadTab_rectClick(button);
+    RunUntil([this] { return !form->ReadTab_ani->Running() && !form->WriteTab_ani->Running(); });
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kNotConnectedText)});
+    EXPECT_EQ(form->SettingsCombo->ItemIndex(), 0);
+    EXPECT_EQ(Tab(), shown);
+    EXPECT_EQ(form->Table->TabBackup.Values(), shown);
+  }
+}
+
+// A first read answered short leaves "Mine" with the block the window shows, not zeros: a preset
+// chosen and then "Mine" sends that block, and a write stores it.
+TEST_F(SettingsTest, MineAfterAFailedFirstReadIsTheBlockShown) {
+  converter->SetIdentify(kStandardPresetsConverterId, TBTMethod::kCurrentFirmware);
+  emu::Faults f;
+  f.settingsReplyBytes = 33;
+  converter->SetFaults(f);
+  form->MTabControl->SetTabIndex(0);
+  Tap(form->BTTabSel_rect);
+  RunUntil([this] { return !CommandsOf("fiusfiur").empty() && form->MsgText->Text() == "OK"; });
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(Table::kUpdateFirmwareText)});
+  const cmd::TSettingsValues shown = Tab();
+  converter->SetFaults({});
+  converter->ClearRecord();
+
+  form->SettingsCombo->SetItemIndex(static_cast<int>(kOldStandardPresetItem));
+  form->SettingsCombo->SetItemIndex(static_cast<int>(kMinePresetItem));
+  rt.Loop().RunFor(100);
+  const auto blocks = CommandsOf("fiub");
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].payload, emu::SettingsImage(shown));
+  EXPECT_EQ(Tab(), shown);
+
+  form->ReadTab_rectClick(form->DashWriteTab_rect);
+  RunUntil([this] { return !form->DashWriteTab_ani->Running() && !form->Table->WriteRunning(); });
+  EXPECT_EQ(converter->GetSettings(), shown);
 }
 
 TEST_F(SettingsTest, FailedReadKeepsThePresetAndTheUsersValues) {

@@ -121,6 +121,29 @@ TEST_F(StreamingTest, ClickWithoutAConverterOnlySaysSo) {
   EXPECT_FALSE(form->Log->Recording);
 }
 
+// A read or write button tapped just before a start ends its animation while the run streams:
+// the command waits for the run's stop instead of taking the stream's frames, and the run goes on.
+TEST_F(StreamingTest, ReadOrWriteEndingDuringARunWaitsForItsStop) {
+  Connect();
+  for (plat::TBitmapAnimation* button : {form->DashReadTab_ani, form->DashWriteTab_ani}) {
+    SCOPED_TRACE(button->Name());
+    rt.Headless().ClearMessages();
+    Click();
+    RunFor(500);
+    converter->ClearRecord();
+    const std::size_t samples = Samples();
+    form->ReadTab_aniFinish(button);
+    RunFor(1000);
+    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(Table::kWaitDataloggerText)});
+    EXPECT_TRUE(converter->Commands().empty());
+    EXPECT_TRUE(converter->Streaming());
+    EXPECT_GT(Samples(), samples + 40);
+    EXPECT_FALSE(form->BTMethod->LogRestartPending);
+    Click();
+    RunUntil([this] { return !form->Log->ThreadAlive(); }, 3000);
+  }
+}
+
 TEST_F(StreamingTest, LiveValuesMoveTheDashboard) {
   Connect();
   Click();
@@ -239,6 +262,22 @@ TEST_F(StreamingTest, StopWhileTheLinkIsRestoredStopsTheRunHere) {
   EXPECT_FALSE(form->Log->Recording);
   RunUntil([this] { return !form->Log->ThreadAlive(); }, 200);
   EXPECT_GT(LogSeries(2)->Count(), 0);
+}
+
+// The converter goes away just as the run is stopped: the window still searches for it, and a
+// start meanwhile says the converter is not connected instead of a box that promises a search
+// nobody runs.
+TEST_F(StreamingTest, LossFoundAsTheRunStopsStillSearches) {
+  StreamUntilTheLinkIsLost(100);
+  Click();  // stop, before the loss has reached the window
+  EXPECT_TRUE(form->Start_img->Visible());
+  RunFor(2000);
+  EXPECT_TRUE(form->TimerBT->Enabled());
+  EXPECT_TRUE(form->BTMethod->SearchAlive());
+  converter->DropLink();
+  Click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kNotConnectedText)});
+  EXPECT_TRUE(form->Start_img->Visible());
 }
 
 TEST_F(StreamingTest, ClosingWhileStreamingStopsTheRunFirst) {

@@ -122,6 +122,38 @@ TEST_F(Identify, LeftoversOfAnEarlierExchangeAreDrainedFirst) {
   EXPECT_EQ(link->GetDeviceId(), 4);
 }
 
+// A dead connection's bytes, however many, are no reason to refuse a quiet converter on the
+// next one; a device that keeps sending is still refused for its own bytes.
+TEST_F(Identify, LeftoversOfAnEarlierConnectionNeverCountTowardTheBound) {
+  const int stale = TBTMethod::kDrainMaxRounds + 100;
+  struct Case {
+    const char* name;
+    bool keepsSending;
+  };
+  for (const Case c : {Case{"quiet converter", false}, Case{"device that keeps sending", true}}) {
+    SCOPED_TRACE(c.name);
+    Served s;
+    if (c.keepsSending) {
+      emu::Faults f;
+      f.silentAfter = {"fius"};
+      s.converter->SetFaults(f);
+      s.converter->StartStreaming(0);
+    }
+    Make({Device("Quorvant emulator", "02:51:55:4F:52:56", s)});
+    const std::vector<std::uint8_t> old(static_cast<std::size_t>(stale), 0xA5);
+    RxStream.Append(old.data(), old.size());
+    EXPECT_EQ(Try(), !c.keepsSending);
+    const std::string received = Text(s.converter->Received());
+    if (c.keepsSending) {
+      EXPECT_EQ(received, Repeat("fius", stale + TBTMethod::kDrainMaxRounds));
+    } else {
+      EXPECT_EQ(received, Repeat("fius", 1 + stale) + "fiusfiuv");
+      EXPECT_EQ(link->GetDeviceId(), 4);
+    }
+    link.reset();
+  }
+}
+
 TEST_F(Identify, DeviceThatNeverStopsSendingIsGivenUpWithALogLine) {
   emu::Faults f;
   f.silentAfter = {"fius"};  // the stream goes on whatever we send

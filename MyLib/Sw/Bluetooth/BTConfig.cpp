@@ -344,14 +344,22 @@ void TBTMethod::LinkBroken() {
   if (!MarkLost()) return;
   // Before the report: the identify of the search it starts resumes the log only when marked.
   if (LogRunning) LogRestartPending = true;
+  PostLoss(0);
+}
+
+void TBTMethod::LinkSilent(std::int32_t readCount) {
+  if (MarkLost()) PostLoss(readCount);
+}
+
+void TBTMethod::PostLoss(std::int32_t readCount) {
   if (!plat::Runtime::TryCurrent()) return;
   std::weak_ptr<bool> alive = alive_;
   try {
     // Posted, also from the UI thread: the exchange that found the loss ends first. Runs on the
     // UI thread.
-    plat::TThread::ForceQueue(nullptr, [this, alive] {
+    plat::TThread::ForceQueue(nullptr, [this, alive, readCount] {
       if (!alive.lock() || closing_ || !Broadcaster) return;
-      TLinkLostMessage lost(0);
+      TLinkLostMessage lost(readCount);
       Broadcaster->Broadcast(&lost);
     });
   } catch (const plat::ELoopStopped&) {
@@ -609,12 +617,20 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(int index) {
 bool TBTMethod::Identify() {
   plat::Clock& clock = TheClock();
   std::uint8_t drained = 0;
-  // Quiet the line: one stop word, and one more for every byte that still comes.
+  // Quiet the line: one stop word, and one more for every byte that still comes. Bytes an
+  // earlier connection left unread come first; they say nothing of the device on this socket,
+  // so only the bytes after them count toward the bound.
+  std::int64_t stale = RxStream.Unread();
   SendWord(cmd::kStop);
-  const std::int64_t drainStart = clock.NowMs();
+  std::int64_t drainStart = clock.NowMs();
   for (int rounds = 0;;) {
     CheckCancel();
     if (ReceiveBuffer(&drained, 1, cmd::kIdentifyDrainPullMs) == 0) break;
+    if (stale > 0) {
+      if (--stale == 0) drainStart = clock.NowMs();
+      SendWord(cmd::kStop);
+      continue;
+    }
     // A device that streams without pause is not a converter waiting for its stop word.
     if (++rounds >= kDrainMaxRounds || clock.NowMs() - drainStart >= kDrainMaxMs) {
       LogText += kDrainEndless;

@@ -85,6 +85,10 @@ class TBTMethod : public plat::TComponent {
   // (MarkLost): a running log is marked for its restart, and msgLinkLost goes to the UI thread,
   // whose handler drops the socket and searches again. Any thread; returns at once.
   void LinkBroken();
+  // The data log's frames stopped coming (readCount bytes of the last one came): once per link,
+  // msgLinkLost carrying readCount goes to the UI thread as for LinkBroken. Posted by the link,
+  // not by the run, so that a stop of the run cannot keep the search from starting.
+  void LinkSilent(std::int32_t readCount);
   // The last identify reply as it came (ReceivedReplyLen bytes of ReplyBuf).
   std::vector<std::uint8_t> ReplyBytes() const;
   // The reply had the expected length and names the current firmware.
@@ -179,6 +183,8 @@ class TBTMethod : public plat::TComponent {
   plat::ITask MakeTask(void (TBTMethod::*body)());
 
   void SendWord(std::string_view word);
+  // Posts msgLinkLost to the UI thread; the loss has been marked.
+  void PostLoss(std::int32_t readCount);
 
   // State of the connect code. The list of paired devices belongs to Bluetooth.
   std::vector<std::int32_t> AcceptedIds;
