@@ -96,15 +96,15 @@ bool TLogThread::ReadFrame() {
   if (StopRequested()) return false;
   try {
     const std::int32_t count = Read(frame_.data(), logframe::kFrameSize);
-    const bool lost =
-        count != static_cast<std::int32_t>(logframe::kFrameSize) || badCrcCount_ >= kBadFramesLost;
-    // A whole frame that came while the stop was asked for was received all the same; a lost
-    // link is not reported once the run is being stopped.
-    if (lost && StopRequested()) return false;
-    if (count != static_cast<std::int32_t>(logframe::kFrameSize))
-      return LinkLost(count, "a frame came short (" + std::to_string(count) + " of " +
-                                 std::to_string(logframe::kFrameSize) + " bytes)");
-    if (lost) return LinkLost(count, std::to_string(kBadFramesLost) + " bad frames in a row");
+    const bool whole = count == static_cast<std::int32_t>(logframe::kFrameSize);
+    if (!whole || badCrcCount_ >= kBadFramesLost) {
+      // A whole frame that came while the stop was asked for was received all the same; a lost
+      // link is not reported once the run is being stopped.
+      if (StopRequested()) return false;
+      return LinkLost(count, whole ? std::to_string(kBadFramesLost) + " bad frames in a row"
+                                   : "a frame came short (" + std::to_string(count) + " of " +
+                                         std::to_string(logframe::kFrameSize) + " bytes)");
+    }
     TakeFrame(&TLogThread::Read);
   } catch (const plat::bt::EBluetooth& e) {
     // The link itself broke: the same as a frame that never came.
