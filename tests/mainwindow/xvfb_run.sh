@@ -46,15 +46,20 @@
 #                            Escape, F10 shows the table page)
 #     wait_event [-n COUNT] PATTERN [SECONDS]   the next event (the COUNT-th) that matches the
 #                            extended regular expression PATTERN whole, after the last action or
-#                            the last event waited for; its text goes to $event
+#                            the last event waited for (a shot counts as neither); its text goes
+#                            to $event
 #     wait_box / answer_box  a message box comes up ($box) / it is answered with Return;
 #                            find_open_box sets $box to the box still up, if any
 #     shot WHAT [WINDOW]     F12: a screenshot of the main window (of the whole screen while a box
-#                            is up: pass $box), saved as NN-pageP-WHAT.png ($shot_file)
+#                            is up: pass $box), saved as NN-pageP-WHAT.png ($shot_file); the
+#                            next wait_event looks from where it did before the shot
 #     expect_pixels WHAT X Y W H KIND MIN   at least MIN pixels of KIND (white, bluish, grey,
 #                            dark, orange) in the region X,Y WxH of the last screenshot
 #                            (tests/mainwindow/png_probe.py counts them); expect_no_pixels
 #                            WHAT X Y W H KIND: none of them there
+#     expect_same_region WHAT X Y W H FILE  the region X,Y WxH of the last screenshot has the
+#                            same pixels as in the earlier screenshot FILE ($shot_file then);
+#                            expect_region_differs WHAT X Y W H FILE: other pixels
 #     write_log FILE RECORDS a log file of RECORDS samples, a ramp in its first channel
 #     browser_shot WHAT      the same for the file browser ($browser, set by wait_browser)
 #     close_program          F11, then the program must end with status 0 and its in-process
@@ -63,10 +68,11 @@
 #                            the program's output
 #   Events (lines "event ..." in events.txt of the run's folder): started (start-up done, after
 #   the state-file box), page N (0 Bluetooth, 1 table, 2 log, 3 dashboard, 4 more), connected,
-#   link lost, countdown N, read started|ok|failed, write started|ok|failed, stream
-#   started|stopped, live (each live sample), file saved|opened EXT, firmware N%, anim-end NAME (an
-#   animation of the form has ended and its handler has run), screenshot FILE, window main|browser
-#   ID (on the screen), window main|browser closed, box shown ID, box closed.
+#   link lost, countdown N, read started|ok|failed|skipped (skipped: the connect's read, as a
+#   stream runs), write started|ok|failed, stream started|stopped, live (each live sample), file
+#   saved|opened EXT, firmware N%, anim-end NAME (an animation of the form has ended and its
+#   handler has run), screenshot FILE, window main|browser ID (on the screen), window
+#   main|browser closed, box shown ID, box closed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 self="$root/tests/mainwindow/$(basename "$0")"
@@ -302,17 +308,24 @@ scenario_tcp() {
 }
 
 scenario_drip() {
-  # A converter that drips the settings read, a byte every 0.7 s: a page tap 5 s into the read
-  # changes the page within 3 s, as a receive call ends after three of its time-outs.
-  start_emulator --drip-read 700
+  # A converter that drips the settings read, a byte a second: the read gives up after three of
+  # its 2 s time-outs, so a page tap as the read starts changes the page within 20 s, behind the
+  # box that says the read failed; the whole reply would hold the window 35 s.
+  start_emulator --drip-read 1000
   first_start "$emulator_backend"
   show_page bluetooth
   tap_bar bluetooth
   wait_event connected
   wait_event 'read started'
-  sleep 5 # the tap is meant to come this far into the read, not on an event
+  local read_us held
+  read_us=$(now_us)
+  # The read holds the UI thread from its event on: the tap waits for it, however late it comes.
   tap_bar log
-  wait_event 'page 2' 3
+  wait_event 'page 2' 45
+  held=$((($(now_us) - read_us) / 100000))
+  [ "$held" -le 200 ] ||
+    fail "the page changed $((held / 10)).$((held % 10)) s after the read started, not within 20 s"
+  step "the page changed $((held / 10)).$((held % 10)) s after the read started"
   # The read that gave up says so in a box; the page changed behind it.
   find_open_box
   [ -n "$box" ] || fail "no message about the failed read"
@@ -509,6 +522,57 @@ scenario_log_view() {
   shot scrolled-before-start
   expect_pixels "the label of 0" 240 472 60 14 grey 20
   expect_no_pixels "labels before 0" 0 472 230 14 grey
+  close_program
+}
+
+scenario_mine_after_failed_read() {
+  # A first read that brings nothing: the dashboard shows the block it holds, and a preset chosen
+  # and then "Mine" brings that block back, not zeros.
+  start_emulator --id 3 --drip-read 2500 # the first reply byte comes after the read has given up
+  first_start "$emulator_backend"
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event connected
+  wait_box
+  answer_box
+  wait_event 'read failed'
+  wait_event 'anim-end ToastAnimation'
+  shot block-after-failed-read
+  local after_read=$shot_file
+  tap 197 356 # the preset drop-down: "Mine", then the two standard presets
+  shot preset-drop-down
+  tap 197 454 # "OLD Standard"
+  shot old-standard
+  expect_region_differs "the chart shows the preset" 0 66 394 226 "$after_read"
+  tap 197 356
+  tap 197 390 # "Mine"
+  shot mine-again
+  expect_same_region "the chart shows the block after the failed read again" 0 66 394 226 \
+    "$after_read"
+  close_program
+  stop_emulator
+}
+
+scenario_start_while_connecting() {
+  # Streaming started the moment the converter is connected, before the connect's settings read
+  # has run: the stream records and shows live values, the read runs before it or not at all,
+  # no box comes up and no link is lost.
+  first_start emulator
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event connected # the dashboard shows; the read waits for its button's animation
+  local connected=$seen
+  tap 36 32 # start, at once
+  wait_event 'stream started'
+  local started=$seen
+  wait_event -n 10 live
+  shot streaming-right-after-connect
+  event_since "$started" 'read started' && fail "the settings read ran while streaming"
+  event_since "$connected" 'box shown [0-9]+' && fail "a box came up"
+  event_since "$connected" 'link lost' && fail "a link was lost"
+  tap 36 32 # stop
+  wait_event 'stream stopped'
+  shot stopped
   close_program
 }
 

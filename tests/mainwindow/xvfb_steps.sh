@@ -51,16 +51,36 @@ wait_until() {
 
 # An X server of its own: Xvfb takes the first free display and says which once it is ready. It
 # must not reset when its last client leaves (the program between two starts, or a stranger that
-# tried the display): a client that connects meanwhile would be turned away.
+# tried the display): a client that connects meanwhile would be turned away. Dozens starting at
+# once on a loaded machine take over 15 s (each compiles its keymap). One that ends or hangs
+# without a display is replaced by a new one, which takes whatever display is free by then.
+xvfb_limit=$((wait_limit * 2))
 start_xvfb() {
-  Xvfb -displayfd 3 -noreset -screen 0 600x800x24 -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
+  local attempt
   # shellcheck disable=SC2317  # called through wait_until
   display_ready() { [ -n "$(head -n 1 "$work/display")" ]; }
-  wait_until 10 display_ready || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
+  # shellcheck disable=SC2317
+  xvfb_settled() { display_ready || ! kill -0 "$xvfb" 2>/dev/null; }
+  for attempt in 1 2 3; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -noreset -screen 0 600x800x24 -nolisten tcp 3>"$work/display" \
+      >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    if wait_until "$xvfb_limit" xvfb_settled && display_ready; then
+      DISPLAY=":$(head -n 1 "$work/display")"
+      export DISPLAY
+      step "Xvfb on $DISPLAY"
+      return
+    fi
+    local why="it ended"
+    if kill "$xvfb" 2>/dev/null; then why="none within $xvfb_limit s"; fi
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+    # Its last words, without the lines for each display it found taken.
+    step "Xvfb gave no display (attempt $attempt, $why): $(grep -v \
+      'already running\|Listener() failed' "$work/xvfb.log" | tail -n 3)"
+  done
+  fail "Xvfb did not start in $attempt attempts of up to $xvfb_limit s"
 }
 
 app_running() { kill -0 "$app" 2>/dev/null; }
@@ -196,11 +216,14 @@ key_up() { act "key $1 up" keyup --window "$win" "$1"; }
 # The program saves NN-pageP.png (NN-browser.png); here it becomes NN-pageP-WHAT.png, NN counting
 # the scenario's screenshots.
 shots=0 shot_file=""
+# A screenshot is no input: the next wait_event still looks from where it did before, so an event
+# that came while the picture was taken is not missed.
 shot() {
-  local window=${2:-$win} file name
+  local window=${2:-$win} file name from=$seen
   mark
   xdotool key --window "$window" F12
   wait_event 'screenshot [0-9]+-[a-z0-9]+\.png'
+  seen=$from
   file=${event#screenshot }
   shots=$((shots + 1))
   name=$(printf '%02d-%s-%s.png' "$shots" "$(basename "${file#*-}" .png)" "$1")
@@ -223,6 +246,25 @@ expect_no_pixels() {
   [ "$count" -eq 0 ] ||
     fail "$1: $count $6 pixels in $2,$3 ${4}x$5 of $(basename "$shot_file"), not none"
   step "$1: no $6 pixels"
+}
+# The region X,Y WxH of the last screenshot against the same region of an earlier one (FILE).
+region_differs() {
+  "$py" "$root/tests/mainwindow/png_probe.py" "$shot_file" "$1" "$2" "$3" "$4" --differs "$5" ||
+    fail "cannot compare $shot_file with $5"
+}
+expect_same_region() {
+  local count
+  count=$(region_differs "$2" "$3" "$4" "$5" "$6")
+  [ "$count" -eq 0 ] ||
+    fail "$1: $count pixels in $2,$3 ${4}x$5 of $(basename "$shot_file") differ from $(basename "$6")"
+  step "$1: the same pixels as $(basename "$6")"
+}
+expect_region_differs() {
+  local count
+  count=$(region_differs "$2" "$3" "$4" "$5" "$6")
+  [ "$count" -gt 0 ] ||
+    fail "$1: $2,$3 ${4}x$5 of $(basename "$shot_file") is the same as in $(basename "$6")"
+  step "$1: $count pixels differ from $(basename "$6")"
 }
 # Whether an event matching PATTERN came after line $1 of the events.
 event_since() {
@@ -306,7 +348,8 @@ start_emulator() {
   emulator_pid=$!
   # shellcheck disable=SC2317  # called through wait_until
   emulator_listens() { grep -q 'converter on 127.0.0.1:' "$work/emulator.log"; }
-  wait_until 10 emulator_listens || fail "the emulator did not start: $(cat "$work/emulator.log")"
+  wait_until "$wait_limit" emulator_listens ||
+    fail "the emulator did not start: $(cat "$work/emulator.log")"
   emulator_port=$(sed -n 's/.*converter on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/emulator.log")
   # shellcheck disable=SC2034  # for the scenarios
   emulator_backend=tcp:127.0.0.1:$emulator_port
