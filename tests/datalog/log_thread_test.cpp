@@ -246,7 +246,12 @@ class LostLine : public LogOnLink, public ::testing::WithParamInterface<LineCase
 TEST_P(LostLine, LostLinkDuringARunLeavesAWarningLine) {
   conv->SetFaults(GetParam().faults);
   Start();
-  RunUntil([this] { return recorder->Count(msgLinkLost) == 1; });
+  // A broken link is reported by the exchange that found it, before the thread's line.
+  RunUntil([this] {
+    return recorder->Count(msgLinkLost) == 1 &&
+           !testsupport::LoggedTexts(rt, plat::log::TCategory::DataLog).empty();
+  });
+  RunFor(1000);
   const auto lines = testsupport::LoggedTexts(rt, plat::log::TCategory::DataLog);
   ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
   EXPECT_TRUE(lines[0].starts_with(GetParam().line)) << lines[0];
