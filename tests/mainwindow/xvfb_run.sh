@@ -57,9 +57,9 @@
 #                            dark, orange) in the region X,Y WxH of the last screenshot
 #                            (tests/mainwindow/png_probe.py counts them); expect_no_pixels
 #                            WHAT X Y W H KIND: none of them there
-#     expect_same_region WHAT X Y W H FILE  the region X,Y WxH of the last screenshot has the
-#                            same pixels as in the earlier screenshot FILE ($shot_file then);
-#                            expect_region_differs WHAT X Y W H FILE: other pixels
+#     expect_region WHAT X Y W H same|differs FILE  the region X,Y WxH of the last screenshot
+#                            has the same pixels as in the earlier screenshot FILE ($shot_file
+#                            then), or other ones
 #     write_log FILE RECORDS a log file of RECORDS samples, a ramp in its first channel
 #     browser_shot WHAT      the same for the file browser ($browser, set by wait_browser)
 #     close_program          F11, then the program must end with status 0 and its in-process
@@ -543,11 +543,11 @@ scenario_mine_after_failed_read() {
   shot preset-drop-down
   tap 197 454 # "OLD Standard"
   shot old-standard
-  expect_region_differs "the chart shows the preset" 0 66 394 226 "$after_read"
+  expect_region "the chart shows the preset" 0 66 394 226 differs "$after_read"
   tap 197 356
   tap 197 390 # "Mine"
   shot mine-again
-  expect_same_region "the chart shows the block after the failed read again" 0 66 394 226 \
+  expect_region "the chart shows the block after the failed read again" 0 66 394 226 same \
     "$after_read"
   close_program
   stop_emulator

@@ -247,24 +247,18 @@ expect_no_pixels() {
     fail "$1: $count $6 pixels in $2,$3 ${4}x$5 of $(basename "$shot_file"), not none"
   step "$1: no $6 pixels"
 }
-# The region X,Y WxH of the last screenshot against the same region of an earlier one (FILE).
-region_differs() {
-  "$py" "$root/tests/mainwindow/png_probe.py" "$shot_file" "$1" "$2" "$3" "$4" --differs "$5" ||
-    fail "cannot compare $shot_file with $5"
-}
-expect_same_region() {
+# expect_region WHAT X Y W H same|differs FILE: the region X,Y WxH of the last screenshot has the
+# same pixels as in the earlier screenshot FILE, or not.
+expect_region() {
   local count
-  count=$(region_differs "$2" "$3" "$4" "$5" "$6")
-  [ "$count" -eq 0 ] ||
-    fail "$1: $count pixels in $2,$3 ${4}x$5 of $(basename "$shot_file") differ from $(basename "$6")"
-  step "$1: the same pixels as $(basename "$6")"
-}
-expect_region_differs() {
-  local count
-  count=$(region_differs "$2" "$3" "$4" "$5" "$6")
-  [ "$count" -gt 0 ] ||
-    fail "$1: $2,$3 ${4}x$5 of $(basename "$shot_file") is the same as in $(basename "$6")"
-  step "$1: $count pixels differ from $(basename "$6")"
+  count=$("$py" "$root/tests/mainwindow/png_probe.py" "$shot_file" "$2" "$3" "$4" "$5" \
+    --differs "$7") || fail "cannot compare $shot_file with $7"
+  if [ "$6" = same ]; then
+    [ "$count" -eq 0 ] || fail "$1: $count pixels of $2,$3 ${4}x$5 differ from $(basename "$7")"
+  else
+    [ "$count" -gt 0 ] || fail "$1: $2,$3 ${4}x$5 is the same as in $(basename "$7")"
+  fi
+  step "$1: $count pixels differ from $(basename "$7")"
 }
 # Whether an event matching PATTERN came after line $1 of the events.
 event_since() {
