@@ -692,7 +692,8 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       // The read holds this thread: a script times what it meets from here.
       plat::ReportScriptEvent("read started");
       // A refused or failed read leaves the block as it was, and keeps the user's own values
-      // and the preset chosen; the dashboard shows the block whichever way the read ended.
+      // and the preset chosen (before the first backup the block shown becomes them); the
+      // dashboard shows the block whichever way the read ended.
       const bool ok = Table->ReadFromConverter();
       if (ok) {
         Table->BackupTab();
