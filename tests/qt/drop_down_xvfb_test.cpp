@@ -3,19 +3,16 @@
 // Xvfb or xdotool are missing.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QWindow>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "QtTestUtil.h"
@@ -27,54 +24,17 @@
 #include "platform/bluetooth/Bluetooth.h"
 #include "platform/qt/FormView.h"
 #include "platform/qt/QtLoop.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kOpenings = 12;
+constexpr int kXvfbWaitMs = 60000;
 
 bool OnPath(const char* tool) {
   return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Xvfb on the first free display, which it names on a pipe once it takes clients: runs at the
-// same time (two ctest runs) never pick the same display. On a loaded machine it may take tens of
-// seconds. The display, or -1 when Xvfb ended or named none in time (then it is ended).
-int StartXvfb(pid_t& xvfb) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const std::string fd = std::to_string(fds[1]);
-  xvfb = fork();
-  if (xvfb == 0) {
-    close(fds[0]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "600x800x24",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string said;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (xvfb > 0 && said.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buf[16];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n <= 0) break;  // it ended
-    said.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  if (xvfb > 0 && said.find('\n') != std::string::npos) return std::stoi(said);
-  if (xvfb > 0) {
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
-  }
-  return -1;
 }
 
 void Xdotool(const std::string& args) {
@@ -138,18 +98,19 @@ TEST(DropDownUnderX, PresetDropDownOpensAndClosesOnEveryClick) {
     return;
   }
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-  pid_t xvfb = -1;
-  int display = -1;
-  for (int attempt = 0; attempt < 3 && display < 0; ++attempt) display = StartXvfb(xvfb);
-  ASSERT_GE(display, 0) << "Xvfb did not start";
-  const std::string env = "DISPLAY=:" + std::to_string(display) + " QT_QPA_PLATFORM=xcb ";
+  // A loaded machine may take tens of seconds to start one; one that ends or names no display
+  // is replaced.
+  std::optional<testsupport::TXvfbServer> xvfb;
+  for (int attempt = 0; attempt < 3 && (!xvfb || xvfb->Display().empty()); ++attempt)
+    xvfb.emplace(kXvfbWaitMs);
+  ASSERT_FALSE(xvfb->Display().empty()) << "Xvfb did not start";
+  const std::string env = "DISPLAY=" + xvfb->Display() + " QT_QPA_PLATFORM=xcb ";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const int status =
       std::system((env + "'" + self + "' --gtest_filter=DropDownUnderX.* >/tmp/quorvant-dropdown-" +
                    std::to_string(::getpid()) + ".log 2>&1")
                       .c_str());
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
+  xvfb->Stop();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "see /tmp/quorvant-dropdown-" << ::getpid() << ".log";
 }
