@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -180,10 +179,11 @@ TEST_F(LinkLossTest, SilenceOrOwnCloseIsNoLoss) {
 
 namespace {
 
+enum class Failing { WriteWhoseLinkDrops, WriteWhoseReadBackStaysSilent, LiveSendOnADroppedLink };
+
 struct LineCase {
   const char* name;
-  // Runs the failing exchange on the fixture.
-  std::function<void(LinkLossTest&)> run;
+  Failing failing;
   // The start of the one warning line it leaves.
   std::string line;
 };
@@ -193,24 +193,24 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 }
 
 class FailureLine : public LinkLossTest, public ::testing::WithParamInterface<LineCase> {
- public:
-  void DropAtWriteByte(int byte) {
+ protected:
+  void Run(Failing failing) {
     emu::Faults f;
-    f.dropAtWriteByte = byte;
+    switch (failing) {
+      case Failing::WriteWhoseLinkDrops:
+        f.dropAtWriteByte = 10;
+        break;
+      case Failing::WriteWhoseReadBackStaysSilent:
+        f.silentAfter = {"fiusfiur"};
+        break;
+      case Failing::LiveSendOnADroppedLink:
+        conv->DropLink();
+        table->SendLive();
+        return;
+    }
     conv->SetFaults(f);
     table->WriteToConverter();
     FinishWrite();
-  }
-  void SilentReadBack() {
-    emu::Faults f;
-    f.silentAfter = {"fiusfiur"};
-    conv->SetFaults(f);
-    table->WriteToConverter();
-    FinishWrite();
-  }
-  void LiveSendOnADroppedLink() {
-    conv->DropLink();
-    table->SendLive();
   }
 };
 
@@ -218,7 +218,7 @@ class FailureLine : public LinkLossTest, public ::testing::WithParamInterface<Li
 
 // A failed exchange says so in a box and leaves one warning line saying what happened.
 TEST_P(FailureLine, FailedExchangeLeavesOneWarningLine) {
-  GetParam().run(*this);
+  Run(GetParam().failing);
   EXPECT_FALSE(Messages().empty());
   const std::vector<std::string> lines =
       testsupport::LoggedTexts(rt, plat::log::TCategory::Converter);
@@ -228,14 +228,11 @@ TEST_P(FailureLine, FailedExchangeLeavesOneWarningLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exchanges, FailureLine,
-    ::testing::Values(
-        LineCase{"write_whose_link_drops",
-                 [](LinkLossTest& t) { static_cast<FailureLine&>(t).DropAtWriteByte(10); },
-                 "settings write failed: The connection to"},
-        LineCase{"write_whose_read_back_stays_silent",
-                 [](LinkLossTest& t) { static_cast<FailureLine&>(t).SilentReadBack(); },
-                 "settings write failed: ErrorConnect="},
-        LineCase{"live_send_on_a_dropped_link",
-                 [](LinkLossTest& t) { static_cast<FailureLine&>(t).LiveSendOnADroppedLink(); },
-                 "command failed: The connection to"}),
+    ::testing::Values(LineCase{"write_whose_link_drops", Failing::WriteWhoseLinkDrops,
+                               "settings write failed: The connection to"},
+                      LineCase{"write_whose_read_back_stays_silent",
+                               Failing::WriteWhoseReadBackStaysSilent,
+                               "settings write failed: ErrorConnect="},
+                      LineCase{"live_send_on_a_dropped_link", Failing::LiveSendOnADroppedLink,
+                               "command failed: The connection to"}),
     [](const auto& info) { return std::string(info.param.name); });

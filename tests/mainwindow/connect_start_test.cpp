@@ -4,7 +4,7 @@
 // stream records and shows live values, and a healthy link is never reported lost.
 
 #include <algorithm>
-#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
