@@ -22,6 +22,7 @@
 #include "mainwindow/TabbedFiles.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Runtime.h"
+#include "tests/support/PeerSpy.h"
 
 namespace mwtest {
 
@@ -65,9 +66,17 @@ class WindowTest : public ::testing::Test {
   // The test's working folder.
   const std::filesystem::path& WorkFolder() const { return workFolder_; }
 
-  // The backend the window's Bluetooth adapter gets; tests override it.
+  // The backend the window's Bluetooth adapter gets: the emulated converter, each connection's
+  // writes seen by `sent`; tests override it.
   virtual std::shared_ptr<plat::bt::IBluetoothBackend> MakeBackend() {
-    return emu::MakeBluetoothBackend(converter);
+    plat::bt::TInProcessDevice d;
+    d.Name = plat::bt::kEmulatorDeviceName;
+    d.Address = plat::bt::kEmulatorDeviceAddress;
+    d.Services = {plat::bt::TBluetoothService{"Serial Port", plat::bt::kSerialPortUuid}};
+    d.Factory = [c = converter, watch = sent] {
+      return std::make_shared<testsupport::PeerSpy>(emu::MakePeer(c), watch);
+    };
+    return plat::bt::MakeInProcessBackend({d});
   }
 
   void Show() {
@@ -125,6 +134,8 @@ class WindowTest : public ::testing::Test {
 
   plat::TestRuntime rt;
   std::shared_ptr<emu::Converter> converter = std::make_shared<emu::Converter>();
+  // A hook for what the program sends the converter (on the sending thread).
+  std::shared_ptr<testsupport::WriteWatch> sent = std::make_shared<testsupport::WriteWatch>();
   std::unique_ptr<TTabbedForm> form;
 
  private:

@@ -13,6 +13,7 @@
 #include "emulator/Converter.h"
 #include "platform/Runtime.h"
 #include "tests/mylib/FakeBluetooth.h"
+#include "tests/support/PeerSpy.h"
 
 namespace linktest {
 
@@ -32,27 +33,7 @@ inline std::string Text(const emu::Bytes& b) {
   return std::string(b.begin(), b.end());
 }
 
-// Passes everything to a real emulator peer and notes when the program closed its end.
-class PeerSpy : public plat::bt::IStreamPeer {
- public:
-  explicit PeerSpy(std::shared_ptr<plat::bt::IStreamPeer> inner) : inner_(std::move(inner)) {}
-  void Open(std::int64_t nowMs) override { inner_->Open(nowMs); }
-  void Write(const plat::bt::TBytes& data, std::int64_t nowMs) override {
-    inner_->Write(data, nowMs);
-  }
-  plat::bt::TBytes Read(std::int64_t nowMs) override { return inner_->Read(nowMs); }
-  std::int64_t NextReadyMs() override { return inner_->NextReadyMs(); }
-  bool Dropped() override { return inner_->Dropped(); }
-  void Closed() override {
-    closed = true;
-    inner_->Closed();
-  }
-  void SetWakeup(std::function<void()> wake) override { inner_->SetWakeup(std::move(wake)); }
-  std::atomic<bool> closed{false};
-
- private:
-  std::shared_ptr<plat::bt::IStreamPeer> inner_;
-};
+using testsupport::PeerSpy;
 
 struct Served {
   std::shared_ptr<emu::Converter> converter = std::make_shared<emu::Converter>();
