@@ -84,8 +84,12 @@ void TRXTX::Purge() {
 }
 
 std::string TRXTX::FailureText(const std::exception& e, std::string_view linkLostText) {
-  if (dynamic_cast<const plat::bt::ELinkLost*>(&e)) return std::string(linkLostText);
+  if (IsLinkLost(e)) return std::string(linkLostText);
   return e.what();
+}
+
+bool TRXTX::IsLinkLost(const std::exception& e) {
+  return dynamic_cast<const plat::bt::ELinkLost*>(&e) != nullptr;
 }
 
 void TRXTX::HandleException(const std::exception& e) {
@@ -155,15 +159,18 @@ bool TRXTX::SendLive(std::initializer_list<std::span<const std::uint8_t>> parts)
 }
 
 bool TRXTX::OpenUserCommand(TRXTX* link, std::optional<TExchangeLock>& lock) {
-  if (!link || !link->IsConnected()) {
-    plat::ShowMessage(std::string(kNotConnectedText));
-    return false;
-  }
+  const std::optional<std::string_view> refusal = CommandRefusal(link, lock);
+  if (refusal) plat::ShowMessage(std::string(*refusal));
+  return !refusal;
+}
+
+std::optional<std::string_view> TRXTX::CommandRefusal(TRXTX* link,
+                                                      std::optional<TExchangeLock>& lock) {
+  if (!link || !link->IsConnected()) return kNotConnectedText;
   lock.emplace(*link, TExchangeLock::TMode::TryCommand);
-  if (lock->OwnsLock()) return true;
+  if (lock->OwnsLock()) return std::nullopt;
   lock.reset();
-  plat::ShowMessage(std::string(kBusyText));
-  return false;
+  return kBusyText;
 }
 
 TExchangeLock::TExchangeLock(TRXTX& link, TMode mode) : link_(link) {

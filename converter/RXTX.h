@@ -57,12 +57,20 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
       "looking for the converter again; read the settings once it is connected.\n\n"
       "Настройки не прочитаны: связь с конвертером потеряна.\nПрограмма снова ищет конвертер; "
       "прочитайте настройки, когда он подключится.";
+  // The block shown survives the reconnect's read, so writing it once connected writes it.
   static constexpr std::string_view kWriteLinkLostText =
       "The settings were not written: the connection to the converter was lost before the write "
-      "finished.\nThe program is looking for the converter again; write the settings once it is "
-      "connected.\n\n"
+      "finished.\nThe program is looking for the converter again and keeps the settings shown; "
+      "write them once it is connected.\n\n"
       "Настройки не записаны: связь с конвертером потеряна до конца записи.\nПрограмма снова "
-      "ищет конвертер; запишите настройки, когда он подключится.";
+      "ищет конвертер и оставляет показанные настройки; запишите их, когда он подключится.";
+  // An edit or a preset sent live: the block shown survives the reconnect's read and goes to the
+  // converter after it.
+  static constexpr std::string_view kLiveLinkLostText =
+      "The change was not sent: the connection to the converter was lost.\nThe program is "
+      "looking for the converter again and sends the settings shown once it is connected.\n\n"
+      "Изменение не отправлено: связь с конвертером потеряна.\nПрограмма снова ищет конвертер "
+      "и отправит показанные настройки, когда он подключится.";
   static constexpr std::string_view kCommandLinkLostText =
       "The command was not completed: the connection to the converter was lost.\nThe program is "
       "looking for the converter again; repeat the command once it is connected.\n\n"
@@ -70,6 +78,8 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
       "повторите команду, когда он подключится.";
   // The text a failure of an exchange shows: linkLostText when the link was lost, else its own.
   static std::string FailureText(const std::exception& e, std::string_view linkLostText);
+  // The failure is the link's loss (the converter went away), not one of the exchange.
+  static bool IsLinkLost(const std::exception& e);
 
   // Kept empty: the system's interface names this set-up hook; the fields need nothing more.
   void Init() {}
@@ -123,6 +133,10 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
   // "Converter is not connected" or the busy text and returns false; otherwise returns true with
   // the exchange lock held by `lock` until the caller resets it.
   [[nodiscard]] static bool OpenUserCommand(TRXTX* link, std::optional<TExchangeLock>& lock);
+  // The same gate without the box: the text it would show, or nothing with the lock held. For a
+  // command that settles its own state before it tells why it was refused.
+  [[nodiscard]] static std::optional<std::string_view> CommandRefusal(
+      TRXTX* link, std::optional<TExchangeLock>& lock);
 
   // Sends a live update when the link is connected and free; skipped silently otherwise (returns
   // false). The parts go out as consecutive writes. Socket errors are thrown.

@@ -90,6 +90,7 @@ bool Table::ReadFromConverter() {
     if (n < static_cast<std::int32_t>(reply.size()))
       throw plat::Exception(std::string(kUpdateFirmwareText));
     Tab.Assign(cmd::DecodeBlock(reply.data()));
+    keepBlock_ = false;
     ok = true;
   } catch (const std::exception& e) {
     lock.Unlock();
@@ -119,13 +120,9 @@ bool Table::WriteToConverter() {
   }
   Link->Claim();
   writeRunning_ = true;
+  writing_ = Tab.Values();
   try {
-    // The writer ends with "OK" only once the read-back matched.
-    TTextCallback done = [this, written = Tab.Values()](const std::string& text) {
-      if (OnDone) OnDone(text);
-      if (OnWriteEnded) OnWriteEnded(text == kOkText, written);
-    };
-    auto* writer = new TWriteTabToConverterThread(Link, std::move(done), OnStatus, this);
+    auto* writer = new TWriteTabToConverterThread(Link, OnDone, OnStatus, this);
     writer->Start();
     return true;
   } catch (...) {
@@ -133,6 +130,11 @@ bool Table::WriteToConverter() {
     writeRunning_ = false;
     throw;
   }
+}
+
+void Table::WriteEnded(TWriteEnd end) {
+  if (end == TWriteEnd::LinkLost) KeepBlockThroughReconnect();
+  if (OnWriteEnded) OnWriteEnded(end, writing_);
 }
 
 void Table::WaitForWriter() {

@@ -84,10 +84,20 @@ class Table : public plat::TComponent {
   // Socket errors reach the caller. False when skipped (not connected, or the link is busy).
   bool SendBlockLive();
 
+  // How a write started by WriteToConverter ended: the converter proved to hold the values, the
+  // write failed, or the link's loss cut it short.
+  enum class TWriteEnd { Stored, Failed, LinkLost };
+  // A write or a live send that the link's loss cut short: the block shown is the tuner's and
+  // outlives the reconnect's read, which then brings only the backup ("Mine") up to what the
+  // converter holds (the window's connect read). A read that stores values ends it.
+  void KeepBlockThroughReconnect() { keepBlock_ = true; }
+  bool BlockKeptThroughReconnect() const { return keepBlock_; }
+
   TRXTX* Link = nullptr;
-  // Runs on the UI thread when a write started by WriteToConverter has ended, with whether the
-  // converter proved to hold the values and the values it was given.
-  std::function<void(bool ok, const cmd::TSettingsValues& written)> OnWriteEnded;
+  // Runs on the UI thread as soon as a write started by WriteToConverter has ended, before any
+  // box about it (whose loop may let a reconnect read meanwhile), with how it ended and the
+  // values it was given.
+  std::function<void(TWriteEnd end, const cmd::TSettingsValues& written)> OnWriteEnded;
   TTextCallback OnStatus;
   TTextCallback OnDone;
   TSettingsTab Tab;
@@ -189,6 +199,8 @@ class Table : public plat::TComponent {
   // Lets the UI draw what was just queued before the caller blocks it.
   void GiveUiRepaint();
   void WriterEnded() { writeRunning_ = false; }
+  // The writer's end, told on the UI thread once.
+  void WriteEnded(TWriteEnd end);
   void StyleTableChart(const std::string& curveTitle, std::uint32_t curveColour);
   void FillCurveSeries(plat::TChart* chart);
   TUndoEntry Snapshot() const;
@@ -203,5 +215,8 @@ class Table : public plat::TComponent {
   std::int32_t HistoryPos = 0;
 
   std::atomic<bool> writeRunning_{false};
+  // The values the running write was given.
+  cmd::TSettingsValues writing_{};
   bool backupTaken_ = false;
+  bool keepBlock_ = false;
 };

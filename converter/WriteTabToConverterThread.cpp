@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "converter/RXTX.h"
 #include "platform/Dialogs.h"
@@ -35,10 +36,9 @@ void TWriteTabToConverterThread::Report(const std::string& text) {
   });
 }
 
-void TWriteTabToConverterThread::DoneOnUi(const std::string& text) {
-  plat::TThread::Synchronize(this, [&] {
-    if (OnDone) OnDone(text);
-  });
+void TWriteTabToConverterThread::Settle(::Table::TWriteEnd end) {
+  if (std::exchange(settled_, true)) return;
+  Table->WriteEnded(end);
 }
 
 void TWriteTabToConverterThread::Execute() {
@@ -89,7 +89,10 @@ void TWriteTabToConverterThread::Execute() {
     Verify();
     lock.reset();
     lock_ = nullptr;
-    DoneOnUi("OK");
+    plat::TThread::Synchronize(this, [&] {
+      Settle(::Table::TWriteEnd::Stored);
+      if (OnDone) OnDone("OK");
+    });
   } catch (const plat::ELoopStopped&) {
     // The program is closing: nobody is left to tell.
     plat::log::Debug(plat::log::TCategory::Converter,
@@ -98,6 +101,7 @@ void TWriteTabToConverterThread::Execute() {
     lock_ = nullptr;
     try {
       plat::TThread::Synchronize(this, [&] {
+        Settle(::Table::TWriteEnd::Failed);
         plat::ShowMessage(e.what());
         const std::int32_t counts[2] = {LastReadCount, kCount};
         Link->ReportError(e, counts);
@@ -113,6 +117,9 @@ void TWriteTabToConverterThread::Execute() {
                        std::string("settings write failed: ") + e.what());
     try {
       plat::TThread::Synchronize(this, [&] {
+        // Before the box, whose loop may let the search reconnect and read the settings: the
+        // block this write was to store must already be marked to outlive that read.
+        Settle(TRXTX::IsLinkLost(e) ? ::Table::TWriteEnd::LinkLost : ::Table::TWriteEnd::Failed);
         plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kWriteLinkLostText));
         if (OnDone) OnDone("");
       });
@@ -133,6 +140,7 @@ bool TWriteTabToConverterThread::SendEchoed(std::size_t index, std::uint8_t byte
   plat::log::Warning(plat::log::TCategory::Converter, "settings write: " + text);
   ReleaseLink();
   plat::TThread::Synchronize(this, [&] {
+    Settle(::Table::TWriteEnd::Failed);
     plat::ShowMessage(text);
     if (OnDone) OnDone("Error");
   });
@@ -156,7 +164,10 @@ std::uint8_t TWriteTabToConverterThread::ReadBackByte() {
   if (LastReadCount != 1) {
     ReleaseLink();
     const std::string text = std::to_string(LastReadCount);
-    plat::TThread::Synchronize(this, [&] { plat::ShowMessage(text); });
+    plat::TThread::Synchronize(this, [&] {
+      Settle(::Table::TWriteEnd::Failed);
+      plat::ShowMessage(text);
+    });
     throw EConverterNoAnswer();
   }
   return b;
@@ -178,7 +189,10 @@ void TWriteTabToConverterThread::Verify() {
       const std::string text = "Error i=" + std::to_string(i) + " Tab=" + std::to_string(tab) +
                                " buf=" + std::to_string(Readback[i]);
       ReleaseLink();
-      plat::TThread::Synchronize(this, [&] { plat::ShowMessage(text); });
+      plat::TThread::Synchronize(this, [&] {
+        Settle(::Table::TWriteEnd::Failed);
+        plat::ShowMessage(text);
+      });
       throw EVerificationFailed();
     }
     Report(Percent("Верификация/Verifying ", static_cast<std::int32_t>(i) + 1, kCount));

@@ -36,7 +36,9 @@ class TWriteTabToConverterThread : public plat::TThread {
  private:
   // Runs the status callback on the UI thread and waits for it.
   void Report(const std::string& text);
-  void DoneOnUi(const std::string& text);
+  // On the UI thread, before any box about the end: tells the settings block how the write
+  // ended; only the first call counts.
+  void Settle(::Table::TWriteEnd end);
   // Sends one block byte and checks its echo; false (after telling the user) when it failed.
   bool SendEchoed(std::size_t index, std::uint8_t byte);
   void StoringWait();
@@ -46,4 +48,5 @@ class TWriteTabToConverterThread : public plat::TThread {
   void ReleaseLink();
 
   TExchangeLock* lock_ = nullptr;
+  bool settled_ = false;  // UI thread only
 };

@@ -13,23 +13,24 @@
 #include "platform/Runtime.h"
 #include "platform/bluetooth/Bluetooth.h"
 
-namespace {
+TRunLinkHold::TRunLinkHold(TRXTX* link) : link_(link) {
+  if (link_) link_->LinkFree = false;
+}
 
-// Holds the byte channel's busy flag while it lives. Only the log thread takes the flag, for its
-// whole run: the settings read refuses while it is clear, so that it never purges the stream's
-// frames, also between two reads of the thread.
-class THeldLink {
- public:
-  explicit THeldLink(TRXTX* link) : link_(link) { link_->LinkFree = false; }
-  ~THeldLink() { link_->LinkFree = true; }
-  THeldLink(const THeldLink&) = delete;
-  THeldLink& operator=(const THeldLink&) = delete;
+TRunLinkHold::TRunLinkHold(TRunLinkHold&& other) noexcept
+    : link_(std::exchange(other.link_, nullptr)) {}
 
- private:
-  TRXTX* const link_;
-};
+TRunLinkHold& TRunLinkHold::operator=(TRunLinkHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    link_ = std::exchange(other.link_, nullptr);
+  }
+  return *this;
+}
 
-}  // namespace
+void TRunLinkHold::Release() {
+  if (TRXTX* link = std::exchange(link_, nullptr)) link->LinkFree = true;
+}
 
 TLogThread::TLogThread(TOrlekLog* owner, std::int32_t param)
     : owner_(owner),
@@ -50,16 +51,21 @@ std::int32_t TLogThread::Read(void* buf, std::int32_t count) {
 
 void TLogThread::Execute() {
   pthread_setname_np(pthread_self(), "LogThread");  // for debuggers
-  // However the thread ends, a stop waiting for it to take what was received waits no longer.
-  struct TTaken {
+  // However the thread ends, the run's hold on the channel goes, and a stop waiting for it to
+  // take what was received waits no longer.
+  struct TEnd {
     TLogThread& t;
-    ~TTaken() { t.MarkTaken(); }
-  } taken{*this};
+    ~TEnd() {
+      t.hold_.Release();
+      t.MarkTaken();
+    }
+  } end{*this};
   if (!link_ || !bt_) {
     Fail("The data log has no byte channel");
     return;
   }
-  const THeldLink held(link_);
+  // The start took the flag before its word; a thread started without it takes it here.
+  if (!hold_.Holds()) hold_ = TRunLinkHold(link_);
   try {
     // The first answer shows that the converter streams; its bytes may start mid-frame, so they
     // are neither checked nor stored.
@@ -189,22 +195,28 @@ void TLogThread::PostRecord(TOrlekMessage& record) {
 }
 
 void TLogThread::PostStopped() {
-  // The run ends here: a stop that this brings about has nothing to wait for.
+  // The run ends here: the channel is free, and a stop that this brings about has nothing to
+  // wait for.
+  hold_.Release();
   MarkTaken();
   PostRecord(stoppedRecord_);
 }
 
 void TLogThread::Fail(const std::string& text) {
   plat::log::Warning(plat::log::TCategory::DataLog, "run failed: " + text);
-  if (link_) link_->LinkFree = true;
+  // The failure ends the run: the channel and the stop wait for nothing more of it.
+  hold_.Release();
   MarkTaken();
   if (StopRequested()) return;
   errorText_ = text;
   try {
+    // Stopped first, the box after: its loop may let a search reconnect meanwhile, which must
+    // find the run over (no restart) and the window showing it.
     plat::TThread::Synchronize(this, [this] {
-      if (!StopRequested()) plat::ShowMessage(errorText_);
+      if (StopRequested() || !owner_->Broadcaster) return;
+      owner_->Broadcaster->Broadcast(&stoppedRecord_);
+      plat::ShowMessage(errorText_);
     });
-    PostStopped();
   } catch (...) {
     // The program is closing: nobody is left to tell.
     plat::log::Debug(plat::log::TCategory::DataLog,

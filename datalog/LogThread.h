@@ -7,7 +7,8 @@
 // the error box) run on the UI thread through Synchronize and are dropped there once a stop has
 // been requested, so a stop is never followed by a report of the run it ended. A lost link is the
 // link's news, not the run's: the link object reports it, so that a search starts also when the
-// run is stopped meanwhile. The run holds the byte channel's busy flag from its start to its end.
+// run is stopped meanwhile. The run holds the byte channel's busy flag (TRunLinkHold) from before
+// its start word to its end; a failure ends the run, and the flag goes before its box.
 //
 // A stop loses no frame the program already has: told to stop, the thread appends every whole
 // frame in the receive buffer and in the socket, without waiting for more, and only then does
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
 #include "datalog/LogFrame.h"
@@ -25,6 +27,26 @@ class TOrlekLog;
 class TRXTX;
 class TBTMethod;
 
+// A run's hold on the byte channel's busy flag (TRXTX::LinkFree), which only runs take: the
+// settings read and write refuse while it is held, so that they never take the stream's frames
+// for their answer. Taken before the start word goes out, handed to the run's thread, let go when
+// the run ends or its start fails.
+class TRunLinkHold {
+ public:
+  TRunLinkHold() = default;
+  explicit TRunLinkHold(TRXTX* link);
+  ~TRunLinkHold() { Release(); }
+  TRunLinkHold(TRunLinkHold&& other) noexcept;
+  TRunLinkHold& operator=(TRunLinkHold&& other) noexcept;
+  TRunLinkHold(const TRunLinkHold&) = delete;
+  TRunLinkHold& operator=(const TRunLinkHold&) = delete;
+  void Release();
+  bool Holds() const { return link_ != nullptr; }
+
+ private:
+  TRXTX* link_ = nullptr;
+};
+
 class TLogThread : public plat::TThread {
  public:
   // Not started: the owner calls Start. Kept: the system's interface passes the start's param;
@@ -32,6 +54,8 @@ class TLogThread : public plat::TThread {
   TLogThread(TOrlekLog* owner, std::int32_t param);
   ~TLogThread() override;
 
+  // Before Start: the run's hold on the byte channel, let go when the thread ends.
+  void AdoptLinkHold(TRunLinkHold hold) { hold_ = std::move(hold); }
   // Any thread. The thread takes the whole frames already received (see HasTakenReceived),
   // then ends without any report; while it waits for a lost link it ends at once.
   void RequestStop();
@@ -83,7 +107,8 @@ class TLogThread : public plat::TThread {
   bool LinkLost(std::int32_t readCount, const std::string& why);
   void PostRecord(TOrlekMessage& record);
   void PostStopped();
-  // An error of the run: shown, then streaming stops (unless a stop was requested).
+  // An error of the run: streaming stops, then the error is shown (neither when a stop was
+  // requested).
   void Fail(const std::string& text);
   bool Append(const logframe::TLogSample& s);
 
@@ -98,6 +123,7 @@ class TLogThread : public plat::TThread {
   // this stream.
   std::atomic<bool> restoring_{false};
   std::atomic<std::int32_t> badCrcCount_{0};
+  TRunLinkHold hold_;
   logframe::TFrame frame_{};
   TOrlekMessage stoppedRecord_{msgStreamStopped};
   std::string errorText_;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "MyLib/Sw/Bluetooth/BTConfig.h"
 #include "converter/Commands.h"
@@ -106,30 +109,36 @@ void TOrlekLog::StartLog(std::int32_t /*msg*/, std::int32_t param) {
   ClearChannels();
   HasData = false;
   Recording = true;
-  if (!SendStart()) {
+  // The run owns the channel from its first word: a read or a write that comes between the word
+  // and the thread's first read waits for the stop instead of taking the stream's frames.
+  TRunLinkHold hold(Link);
+  if (const std::optional<std::string> refusal = SendStart()) {
+    hold.Release();
+    // Settled before the box, whose loop may let a search reconnect meanwhile: a start that did
+    // not go out is no run to resume.
     FailStart();
+    plat::ShowMessage(*refusal);
     return;
   }
   thread_ = std::make_unique<TLogThread>(this, param);
+  thread_->AdoptLinkHold(std::move(hold));
   thread_->Start();
   if (logTimer_) logTimer_->SetEnabled(true);
   Stopped = false;
 }
 
-bool TOrlekLog::SendStart() {
+std::optional<std::string> TOrlekLog::SendStart() {
   std::optional<TExchangeLock> lock;
-  if (!TRXTX::OpenUserCommand(Link, lock)) return false;
+  if (const auto refusal = TRXTX::CommandRefusal(Link, lock)) return std::string(*refusal);
   try {
     Link->Purge();
     Link->Write(cmd::kLogStart);
   } catch (const std::exception& e) {
-    lock.reset();
     plat::log::Warning(plat::log::TCategory::DataLog,
                        std::string("streaming not started: ") + e.what());
-    plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kCommandLinkLostText));
-    return false;
+    return TRXTX::FailureText(e, TRXTX::kCommandLinkLostText);
   }
-  return true;
+  return std::nullopt;
 }
 
 // Back to the stopped state everywhere: the window restores its pictures and controls on
@@ -137,15 +146,23 @@ bool TOrlekLog::SendStart() {
 void TOrlekLog::FailStart() {
   Recording = false;
   Stopped = true;
-  if (TBTMethod* bt = Link ? Link->LinkObject() : nullptr) bt->LogRunning = false;
+  EndLinkRun();
   if (Broadcaster) {
     TOrlekMessage stopped(msgStreamStopped);
     Broadcaster->Broadcast(&stopped);
   }
 }
 
+void TOrlekLog::EndLinkRun() {
+  if (TBTMethod* bt = Link ? Link->LinkObject() : nullptr) bt->EndLogRun();
+}
+
 void TOrlekLog::StopLog() {
   if (logTimer_) logTimer_->SetEnabled(false);
+  const TBTMethod* bt = Link ? Link->LinkObject() : nullptr;
+  const bool restoring = bt && bt->LogRestartPending.load();
+  // However the run ended (the stop button, or the run's own thread), no reconnect resumes it.
+  EndLinkRun();
   if (Stopped) return;
   // Frames already received belong to the run; after them no sample can follow, so what is
   // plotted and saved is final.
@@ -154,8 +171,8 @@ void TOrlekLog::StopLog() {
     StopThread();
   }
   Stopped = true;
-  SendStop();
   Recording = false;
+  SendStop(restoring);
   if (!HasData) return;
   const auto samples = static_cast<std::int32_t>(channels_.Size(logch::kWord0Low));
   SmoothO2(kSmoothFrom, samples - kPlotTailSamples);
@@ -174,9 +191,8 @@ void TOrlekLog::PlotRun(std::int32_t samples) {
 // connect code will not resume a run that no longer runs), and a send that fails is let go
 // quietly: the link is dead, which the run's own read has already reported or the next command
 // will.
-void TOrlekLog::SendStop() {
-  if (!Link || !Link->IsConnected()) return;
-  if (const TBTMethod* bt = Link->LinkObject(); bt && bt->LogRestartPending.load()) return;
+void TOrlekLog::SendStop(bool restoring) {
+  if (!Link || !Link->IsConnected() || restoring) return;
   // Another exchange holds the link only briefly; serve the loop so that one waiting for the UI
   // thread can end.
   plat::Runtime* rt = plat::Runtime::TryCurrent();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   void StartLog(std::int32_t msg, std::int32_t param);
   // Lets the thread append the whole frames already received, then stops its appends, tells the
   // converter to stop (unless the link is being restored), smooths the O2 channel and plots the
-  // run. Waits for the thread only that long.
+  // run. Waits for the thread only that long. However the run ended, the link resumes it no more.
   void StopLog();
+  // The stop word for a stream no run reads (an identify resumed a run that ended meanwhile).
+  void StopStrayStream() { SendStop(false); }
   // Log files: 0 written or read, 1 nothing written / file too short.
   std::int32_t SaveLog(const std::string& name);
   std::int32_t LoadLog(const std::string& name);
@@ -158,11 +161,14 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   void TakeReceivedFrames();
   // Shows the whole of a run of this many samples.
   void PlotRun(std::int32_t samples);
-  // Purge and stream word under the exchange lock; false (with a message shown) when they
-  // could not be sent.
-  bool SendStart();
-  void SendStop();
+  // Purge and stream word under the exchange lock; what to tell the user when they could not be
+  // sent.
+  std::optional<std::string> SendStart();
+  // The stop word, unless the link is being restored.
+  void SendStop(bool restoring);
   void FailStart();
+  // The link object's run flags: no identify resumes this run.
+  void EndLinkRun();
 
   TLogChannels channels_;
   std::unique_ptr<TLogThread> thread_;

@@ -1,6 +1,7 @@
 // The dashboard's settings group: the captions and the track chart drawn from the settings, the
 // plus and minus buttons with their auto-repeat, the preset selector and the service gestures.
 
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "mainwindow/SettingsRules.h"
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -239,7 +241,20 @@ void TTabbedForm::SendSettingsBlock() {
   if (!Table) return;
   if (SettingsCombo->ItemIndex() == static_cast<int>(kMinePresetItem)) Table->BackupTab();
   if (!Link) return;
-  Table->SendBlockLive();
+  SendSettingsLive();
+}
+
+void TTabbedForm::SendSettingsLive() {
+  try {
+    Table->SendBlockLive();
+  } catch (const std::exception& e) {
+    // Marked before the box, whose loop may let the search reconnect: the block shown then
+    // outlives the reconnect's read and goes to the converter after it.
+    if (TRXTX::IsLinkLost(e)) Table->KeepBlockThroughReconnect();
+    plat::log::Warning(plat::log::TCategory::Window,
+                       std::string("settings not sent live: ") + e.what());
+    plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kLiveLinkLostText));
+  }
 }
 
 // ---- presets -----------------------------------------------------------------------------------

@@ -379,6 +379,9 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
     case msgConnected: {
       Link->MarkConnected();
       Table->SetLink(Link);
+      // The identify resumed a run that was stopped while it ran: the converter streams for
+      // nobody. Stopped first, so that the window and the converter agree and the read can run.
+      if (BTMethod->TakeLogResumed() && !StreamingRuns() && Log) Log->StopStrayStream();
       for (int i = 1; i < SettingsCombo->Count(); ++i)
         SettingsCombo->ListItem(i)->SetVisible(false);
       if (BTMethod->ReplyIsCurrentFirmware()) {
@@ -691,11 +694,21 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       }
       // The read holds this thread: a script times what it meets from here.
       plat::ReportScriptEvent("read started");
+      // A block a lost link cut short stays the tuner's through the reconnect's read: "Mine"
+      // becomes what the converter holds, the block shown stays, with its preset, and goes to
+      // the converter live as an edit does, so that the write the box advised stores it.
+      const bool keep = connectRead && Table->BlockKeptThroughReconnect();
+      const cmd::TSettingsValues shown = Table->Tab.Values();
       // A refused or failed read leaves the block as it was, and keeps the user's own values
       // and the preset chosen (before the first backup the block shown becomes them); the
       // dashboard shows the block whichever way the read ended.
       const bool ok = Table->ReadFromConverter();
-      if (ok) {
+      if (ok && keep) {
+        Table->BackupTab();
+        Table->Tab.Assign(shown);
+        ShowOutputSettings();
+        SendSettingsLive();
+      } else if (ok) {
         Table->BackupTab();
         ShowOutputSettings();
         SettingsCombo->SetItemIndex(0);
@@ -714,7 +727,8 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       // The written values become the user's own only once the converter proved to hold
       // them; a failed write leaves the backup and the shown preset alone, unless there is no
       // backup yet: then what was sent is the block the user had.
-      Table->OnWriteEnded = [this](bool ok, const cmd::TSettingsValues& written) {
+      Table->OnWriteEnded = [this](::Table::TWriteEnd end, const cmd::TSettingsValues& written) {
+        const bool ok = end == ::Table::TWriteEnd::Stored;
         plat::ReportScriptEvent(ok ? "write ok" : "write failed");
         if (!ok && Table->HasBackup()) return;
         Table->SetBackup(written);

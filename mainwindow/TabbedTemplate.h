@@ -522,6 +522,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver, public TMafBoxes 
   std::vector<bool> VisiblePresetItems() const;
   // Sends "fiub" and the block live; on item 0 the shown values become the user's own first.
   void SendSettingsBlock();
+  // The settings block sent live; a send that fails is told in a box, and one the link's loss cut
+  // short leaves the block kept through the reconnect's read.
+  void SendSettingsLive();
   const settings::TTable& SettingsRows() const;
   // Looks up the radio button of each row of the settings table (null for a row without one).
   void BindSettingButtons();

@@ -148,7 +148,7 @@ TEST_F(Channel, UserCommandGateRefusesWhenNotConnectedOrBusy) {
 // any other failure shows its own text.
 TEST(LinkLostTexts, SayWhatDidNotFinishInBothLanguages) {
   const std::string_view texts[] = {TRXTX::kReadLinkLostText, TRXTX::kWriteLinkLostText,
-                                    TRXTX::kCommandLinkLostText};
+                                    TRXTX::kLiveLinkLostText, TRXTX::kCommandLinkLostText};
   for (std::string_view text : texts) {
     SCOPED_TRACE(std::string(text));
     const std::size_t split = text.find("\n\n");

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "datalog/LogThread.h"
+#include "platform/Thread.h"
 #include "tests/mainwindow/WindowFixture.h"
 
 namespace {
@@ -25,16 +26,17 @@ class StreamingTest : public ShownWindowTest {
 
   void Click() { form->StartStop_rectClick(form->StartStop_rect); }
   // Streams until the converter falls silent at frame silentFrom and the link counts as lost;
-  // the search that follows finds nobody.
-  void StreamUntilTheLinkIsLost(std::int64_t silentFrom) {
+  // the search that follows finds the converter again, or nobody.
+  void StreamUntilSilent(std::int64_t silentFrom, bool searchFindsNobody = false) {
     Connect();
-    converter->SetIdentifyReply({});
+    if (searchFindsNobody) converter->SetIdentifyReply({});
     emu::Faults f;
     f.silentFrom = silentFrom;
     converter->SetFaults(f);
     Click();
     RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
   }
+  void StreamUntilTheLinkIsLost(std::int64_t silentFrom) { StreamUntilSilent(silentFrom, true); }
   void RunFor(std::int64_t ms) { rt.Loop().RunFor(ms); }
   std::size_t Samples() { return form->Log->Channels().Size(logch::kWord0Low); }
   plat::TChartSeries* LogSeries(int i) { return form->ChartLog->Series(i); }
@@ -121,26 +123,51 @@ TEST_F(StreamingTest, ClickWithoutAConverterOnlySaysSo) {
   EXPECT_FALSE(form->Log->Recording);
 }
 
-// A read or write button tapped just before a start ends its animation while the run streams:
-// the command waits for the run's stop instead of taking the stream's frames, and the run goes on.
-TEST_F(StreamingTest, ReadOrWriteEndingDuringARunWaitsForItsStop) {
+// A read or write button tapped just before a start ends its animation once the start word is
+// out, before the run's thread has read, or while the run streams: the command waits for the
+// run's stop instead of taking the stream's frames, and the run goes on.
+TEST_F(StreamingTest, ReadOrWriteEndingAfterTheStartWordWaitsForTheStop) {
+  enum class When { AsTheStartWordGoesOut, RightAfterTheStart, DuringTheRun };
+  const struct {
+    const char* name;
+    When when;
+  } moments[] = {{"as the start word goes out", When::AsTheStartWordGoesOut},
+                 {"right after the start", When::RightAfterTheStart},
+                 {"during the run", When::DuringTheRun}};
   Connect();
-  for (plat::TBitmapAnimation* button : {form->DashReadTab_ani, form->DashWriteTab_ani}) {
-    SCOPED_TRACE(button->Name());
-    rt.Headless().ClearMessages();
-    Click();
-    RunFor(500);
-    converter->ClearRecord();
-    const std::size_t samples = Samples();
-    form->ReadTab_aniFinish(button);
-    RunFor(1000);
-    EXPECT_EQ(Messages(), std::vector<std::string>{std::string(Table::kWaitDataloggerText)});
-    EXPECT_TRUE(converter->Commands().empty());
-    EXPECT_TRUE(converter->Streaming());
-    EXPECT_GT(Samples(), samples + 40);
-    EXPECT_FALSE(form->BTMethod->LogRestartPending);
-    Click();
-    RunUntil([this] { return !form->Log->ThreadAlive(); }, 3000);
+  for (const auto& [name, when] : moments) {
+    for (plat::TBitmapAnimation* button : {form->DashReadTab_ani, form->DashWriteTab_ani}) {
+      SCOPED_TRACE(std::string(name) + ", " + button->Name());
+      rt.Headless().ClearMessages();
+      converter->ClearRecord();
+      TTabbedForm* window = form.get();
+      if (when == When::AsTheStartWordGoesOut) {
+        // On the UI thread, inside the start: the word is on the wire, the thread not started.
+        sent->Set([window, button](const plat::bt::TBytes& bytes) {
+          if (std::string(bytes.begin(), bytes.end()) == "fiusfiul")
+            window->ReadTab_aniFinish(button);
+        });
+      }
+      Click();
+      sent->Set({});
+      if (when == When::RightAfterTheStart) form->ReadTab_aniFinish(button);
+      if (when == When::DuringTheRun) {
+        RunFor(500);
+        form->ReadTab_aniFinish(button);
+      }
+      const std::size_t samples = Samples();
+      RunFor(1000);
+      EXPECT_EQ(Messages(), std::vector<std::string>{std::string(Table::kWaitDataloggerText)});
+      const std::vector<std::string> words = converter->Words();
+      EXPECT_TRUE(Has(words, "fiusfiul"));
+      EXPECT_FALSE(Has(words, "fiusfiur"));
+      EXPECT_FALSE(Has(words, "fiusfiuw"));
+      EXPECT_TRUE(converter->Streaming());
+      EXPECT_GT(Samples(), samples + 40);
+      EXPECT_FALSE(form->BTMethod->LogRestartPending);
+      Click();
+      RunUntil([this] { return !form->Log->ThreadAlive(); }, 3000);
+    }
   }
 }
 
@@ -215,12 +242,7 @@ TEST_F(StreamingTest, LiveAngleMovesTheOneMarkerOfTheDashboardChart) {
 }
 
 TEST_F(StreamingTest, RunGoesOnAfterTheLinkIsLostAndFoundAgain) {
-  Connect();
-  emu::Faults f;
-  f.silentFrom = 100;
-  converter->SetFaults(f);
-  Click();
-  RunUntil([this] { return form->BTMethod->LogRestartPending.load(); });
+  StreamUntilSilent(100);
   const std::vector<std::string> before = converter->Words();
   const auto reads = std::count(before.begin(), before.end(), std::string("fiusfiur"));
   const auto starts = std::count(before.begin(), before.end(), std::string("fiusfiul"));
@@ -238,6 +260,32 @@ TEST_F(StreamingTest, RunGoesOnAfterTheLinkIsLostAndFoundAgain) {
                       d.C[logch::kMarker].begin() + 6;
   EXPECT_GT(static_cast<std::ptrdiff_t>(d.C[logch::kMarker].size()), gapEnd + 100);
   EXPECT_TRUE(Messages().empty());
+}
+
+// The user stops a run while the identify of its reconnect sends the stream word: the window
+// stops the stream nobody reads before its read, instead of a read that meets the stream.
+TEST_F(StreamingTest, StopAsTheIdentifyResumesTheRunLeavesTheConverterQuiet) {
+  StreamUntilSilent(100);
+  TTabbedForm* window = form.get();
+  // Runs on the connect task: the stop is handled before the identify's report.
+  sent->Set([window](const plat::bt::TBytes& bytes) {
+    if (std::string(bytes.begin(), bytes.end()) != "fiusfiul") return;
+    plat::TThread::ForceQueue(nullptr,
+                              [window] { window->StartStop_rectClick(window->StartStop_rect); });
+  });
+  converter->ClearRecord();
+  RunUntil([this] {
+    const std::vector<std::string> w = converter->Words();
+    return form->Link->IsConnected() && Has(w, "fiusfiur") && !form->TimerBT->Enabled();
+  });
+  RunFor(3000);
+  sent->Set({});
+
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(Has(converter->Words(), "fiusfiul"));
+  EXPECT_FALSE(converter->Streaming());
+  EXPECT_TRUE(form->Start_img->Visible());
+  EXPECT_EQ(form->MsgText->Text(), "OK");
 }
 
 TEST_F(StreamingTest, LostLinkClosesTheOldSocketThoughItsFlagIsAlreadyClear) {

@@ -347,6 +347,11 @@ void TBTMethod::LinkBroken() {
   PostLoss(0);
 }
 
+void TBTMethod::EndLogRun() {
+  LogRunning = false;
+  LogRestartPending = false;
+}
+
 void TBTMethod::LinkSilent(std::int32_t readCount) {
   if (MarkLost()) PostLoss(readCount);
 }
@@ -621,6 +626,7 @@ bool TBTMethod::Identify() {
   // earlier connection left unread come first; they say nothing of the device on this socket,
   // so only the bytes after them count toward the bound.
   std::int64_t stale = RxStream.Unread();
+  logResumed_ = false;
   SendWord(cmd::kStop);
   std::int64_t drainStart = clock.NowMs();
   for (int rounds = 0;;) {
@@ -668,7 +674,10 @@ bool TBTMethod::Identify() {
   Report(&TBTMethod::PostLogText);
 
   const bool resumeLog = LogRestartPending && LogRunning;
-  if (resumeLog) SendWord(cmd::kLogStart);
+  if (resumeLog) {
+    SendWord(cmd::kLogStart);
+    logResumed_ = true;
+  }
   if (shortReply) {
     LogRestartPending = false;
   } else if (resumeLog) {

@@ -61,6 +61,11 @@ class TBTMethod : public plat::TComponent {
   // Set by the data log when its link is lost; cleared after an identify resumed the log.
   std::atomic<bool> LogRestartPending{false};
   std::atomic<bool> LogRunning{false};
+  // The run is over, however it ended: no identify resumes it (both flags clear). Any thread.
+  void EndLogRun();
+  // The last identify sent the stream word to resume a run; true once per such identify, so that
+  // the window can stop a stream whose run ended while the identify ran.
+  bool TakeLogResumed() { return logResumed_.exchange(false); }
   // The last identify reply: converter id (low byte first) and firmware byte, or the firmware
   // byte alone from older firmware. Zero before the first reply.
   std::array<std::atomic<std::uint8_t>, 257> ReplyBuf{};
@@ -204,6 +209,7 @@ class TBTMethod : public plat::TComponent {
   // Expires with the object: a posted loss report checks it before it touches anything.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::atomic<bool> closing_{false};
+  std::atomic<bool> logResumed_{false};
   std::atomic<bool> searchAlive_{false};
   // A start came while the connect task had ended and the watchdog had not yet decided.
   bool restartWanted_ = false;

@@ -1,0 +1,217 @@
+// A command that fails because the converter went away while the program was idle: its box stays
+// up while the search finds the converter again behind it. What the failure changed is settled
+// before the box, so the reconnect resumes no run the window shows stopped, the converter and the
+// start/stop picture agree, and a change the tuner made outlives the reconnect's read, so that
+// the box's advice does what it says.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "converter/Presets.h"
+#include "tests/mainwindow/SettingsFixture.h"
+#include "tests/support/HeldBoxes.h"
+
+namespace {
+
+// A box left up for this long: the search finds the converter and reads it well within it.
+constexpr std::int64_t kBoxLeftUpMs = 10000;
+constexpr std::int64_t kBoxAnsweredAtOnce = 0;
+
+class ReconnectBehindBox : public mwtest::SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    auto boxes = std::make_unique<testsupport::HeldBoxes>();
+    boxes_ = boxes.get();
+    rt.SetDialogs(std::move(boxes));
+  }
+
+  void Click() { form->StartStop_rectClick(form->StartStop_rect); }
+  bool Has(const std::string& word) {
+    const std::vector<std::string> w = converter->Words();
+    return std::find(w.begin(), w.end(), word) != w.end();
+  }
+  // The search found the converter again and read it; nothing else runs.
+  void WaitForTheReconnectsRead() {
+    RunUntil([this] {
+      return form->Link->IsConnected() && !form->TimerBT->Enabled() && Has("fiusfiur") &&
+             !form->Table->WriteRunning();
+    });
+    rt.Loop().RunFor(3000);
+  }
+
+  testsupport::HeldBoxes* boxes_ = nullptr;
+};
+
+std::string BoxName(std::int64_t holdMs) {
+  return holdMs > 0 ? "box_left_up" : "box_answered_at_once";
+}
+
+// ---- a start on a link that died unnoticed -----------------------------------------------------
+
+class StartAfterUnnoticedLoss : public ReconnectBehindBox,
+                                public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(StartAfterUnnoticedLoss, IsNeverResumedAndThePictureMatchesTheConverter) {
+  Connect();
+  Click();
+  rt.Loop().RunFor(3000);
+  Click();
+  ASSERT_FALSE(converter->Streaming());
+  converter->DropLink();   // it dies as the stop goes out; nobody reads the idle link
+  rt.Loop().RunFor(5000);  // back on its port 2 s later; the start comes 3 s after that
+  converter->ClearRecord();
+  boxes_->HoldFor(GetParam());
+  Click();
+  WaitForTheReconnectsRead();
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kCommandLinkLostText)});
+  EXPECT_FALSE(Has("fiusfiul"));
+  EXPECT_FALSE(converter->Streaming());
+  EXPECT_TRUE(form->Start_img->Visible());
+  EXPECT_FALSE(form->Stop_img->Visible());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_FALSE(form->BTMethod->LogRestartPending);
+  EXPECT_FALSE(form->Log->Recording);
+  EXPECT_TRUE(form->ReadTab_rect->Enabled());
+  // Repeating the command, as the box says, streams.
+  boxes_->HoldFor(kBoxAnsweredAtOnce);
+  Click();
+  rt.Loop().RunFor(1000);
+  EXPECT_TRUE(converter->Streaming());
+  EXPECT_TRUE(form->Stop_img->Visible());
+  Click();
+  EXPECT_FALSE(converter->Streaming());
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, StartAfterUnnoticedLoss,
+                         ::testing::Values(kBoxLeftUpMs, kBoxAnsweredAtOnce),
+                         [](const auto& info) { return BoxName(info.param); });
+
+// The converter answers the start word and is gone before the first frame: the run's own failure
+// stops it before its box, and the reconnect behind the box resumes nothing.
+TEST_F(ReconnectBehindBox, RunWhoseFirstReadFindsTheLinkBrokenIsNotResumed) {
+  Connect();
+  const std::shared_ptr<emu::Converter> c = converter;
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
+  sent->Set([c, dropped](const plat::bt::TBytes& bytes) {
+    if (std::string(bytes.begin(), bytes.end()) != "fiusfiul" || dropped->exchange(true)) return;
+    c->DropLink();
+    c->ClearRecord();
+  });
+  boxes_->HoldFor(kBoxLeftUpMs);
+  Click();
+  WaitForTheReconnectsRead();
+  sent->Set({});
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kCommandLinkLostText)});
+  EXPECT_FALSE(Has("fiusfiul"));
+  EXPECT_FALSE(converter->Streaming());
+  EXPECT_TRUE(form->Start_img->Visible());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+}
+
+// ---- a change cut short by the lost link -------------------------------------------------------
+
+enum class Change { PlusThenWrite, TableFileThenWrite, PlusOnADeadLink, PresetOnADeadLink };
+
+struct ChangeCase {
+  const char* name;
+  Change change;
+  std::string_view box;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChangeCutByALostLink
+    : public ReconnectBehindBox,
+      public ::testing::WithParamInterface<std::tuple<ChangeCase, std::int64_t>> {
+ protected:
+  // The tuner's change; a write's link dies after it, a live send's before it.
+  void MakeTheChange(Change change) {
+    switch (change) {
+      case Change::PlusThenWrite:
+      case Change::PlusOnADeadLink:
+        form->RbAlpha->SetIsChecked(true);
+        Press(form->PlusBtn);
+        Release(form->PlusBtn);
+        break;
+      case Change::TableFileThenWrite: {
+        const std::filesystem::path file = WorkFolder() / "car.tab";
+        std::ofstream(file, std::ios::binary)
+            .write("\x0A\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A", 17);
+        Choose(false, "tab", file.string());
+        break;
+      }
+      case Change::PresetOnADeadLink:
+        form->SettingsCombo->SetItemIndex(static_cast<int>(kFiatStiloPresetItem));
+        break;
+    }
+  }
+};
+
+TEST_P(ChangeCutByALostLink, OutlivesTheReconnectAndTheAdvisedWriteStoresIt) {
+  const auto& [c, holdMs] = GetParam();
+  Connect();
+  const cmd::TSettingsValues converters = converter->GetSettings();
+  const bool write = c.change == Change::PlusThenWrite || c.change == Change::TableFileThenWrite;
+  boxes_->HoldFor(holdMs);
+  // The converter restarts while the program is idle: before a live change, after a write's.
+  auto restart = [this] {
+    converter->DropLink();
+    converter->ClearRecord();
+  };
+  if (!write) restart();
+  MakeTheChange(c.change);
+  const cmd::TSettingsValues tuners = Tab();
+  ASSERT_NE(tuners, converters);
+  if (write) {
+    restart();
+    form->ReadTab_aniFinish(form->DashWriteTab_ani);
+  }
+  WaitForTheReconnectsRead();
+
+  EXPECT_EQ(Messages(), std::vector<std::string>{std::string(c.box)});
+  EXPECT_EQ(Tab(), tuners);
+  // "Mine" is what the converter holds; the block shown went to it live after the read.
+  EXPECT_EQ(form->Table->TabBackup.Values(), converters);
+  const std::vector<emu::Command> blocks = CommandsOf("fiub");
+  ASSERT_EQ(blocks.size(), 1u);
+  const cmd::TBlockImage image = cmd::BlockImage(tuners);
+  EXPECT_EQ(blocks[0].payload, emu::Bytes(image.begin(), image.end()));
+
+  boxes_->HoldFor(kBoxAnsweredAtOnce);
+  form->ReadTab_aniFinish(form->DashWriteTab_ani);
+  RunUntil([this] { return !form->Table->WriteRunning(); });
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(converter->GetSettings(), tuners);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangeCutByALostLink,
+    ::testing::Combine(
+        ::testing::Values(
+            ChangeCase{"plus_then_write", Change::PlusThenWrite, TRXTX::kWriteLinkLostText},
+            ChangeCase{"table_file_then_write", Change::TableFileThenWrite,
+                       TRXTX::kWriteLinkLostText},
+            ChangeCase{"plus_on_a_dead_link", Change::PlusOnADeadLink, TRXTX::kLiveLinkLostText},
+            ChangeCase{"preset_on_a_dead_link", Change::PresetOnADeadLink,
+                       TRXTX::kLiveLinkLostText}),
+        ::testing::Values(kBoxLeftUpMs, kBoxAnsweredAtOnce)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + BoxName(std::get<1>(info.param));
+    });
+
+}  // namespace
