@@ -92,3 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
                            [](TTabbedForm& f) { f.TabReset_aniFinish(f.TabReset_ani); },
                            TRXTX::kCommandLinkLostText}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A loss reported once the window has begun to close (its workers stopped) is nobody's to search
+// for: no search, no countdown.
+class ClosingWindow : public mwtest::SettingsTest {};
+
+TEST_F(ClosingWindow, LossReportedAsTheWindowClosesStartsNoSearch) {
+  Connect();
+  form->Close();
+  TLinkLostMessage lost(0);
+  form->Broadcaster->Broadcast(&lost);
+  rt.Loop().RunFor(2000);
+  EXPECT_FALSE(form->TimerBT->Enabled());
+  EXPECT_FALSE(form->BTTabSel_ani->Running());
+  EXPECT_FALSE(form->BTMethod->SearchAlive());
+  EXPECT_TRUE(Messages().empty());
+}

@@ -113,24 +113,19 @@ TEST_F(Identify, DrainSendsAStopWordForEveryByteThatStillComes) {
   EXPECT_FALSE(served.converter->Streaming());
 }
 
-TEST_F(Identify, LeftoversOfAnEarlierExchangeAreDrainedFirst) {
-  MakeOne();
-  const std::uint8_t old[] = {1, 2, 3, 4, 5};
-  RxStream.Append(old, sizeof old);
-  EXPECT_TRUE(Try());
-  EXPECT_EQ(Text(served.converter->Received()), Repeat("fius", 6) + "fiusfiuv");
-  EXPECT_EQ(link->GetDeviceId(), 4);
-}
-
-// A dead connection's bytes, however many, are no reason to refuse a quiet converter on the
-// next one; a device that keeps sending is still refused for its own bytes.
-TEST_F(Identify, LeftoversOfAnEarlierConnectionNeverCountTowardTheBound) {
-  const int stale = TBTMethod::kDrainMaxRounds + 100;
+// Bytes an earlier exchange or connection left unread are drained first, each with a stop word;
+// however many they are, they are no reason to refuse a quiet converter on the new connection,
+// and a device that keeps sending is still refused for its own bytes.
+TEST_F(Identify, LeftoversOfAnEarlierConnectionAreDrainedAndNeverCountTowardTheBound) {
   struct Case {
     const char* name;
+    int stale;
     bool keepsSending;
   };
-  for (const Case c : {Case{"quiet converter", false}, Case{"device that keeps sending", true}}) {
+  const int many = TBTMethod::kDrainMaxRounds + 100;
+  for (const Case c : {Case{"a few bytes, quiet converter", 5, false},
+                       Case{"more than the bound, quiet converter", many, false},
+                       Case{"more than the bound, device that keeps sending", many, true}}) {
     SCOPED_TRACE(c.name);
     Served s;
     if (c.keepsSending) {
@@ -140,14 +135,14 @@ TEST_F(Identify, LeftoversOfAnEarlierConnectionNeverCountTowardTheBound) {
       s.converter->StartStreaming(0);
     }
     Make({Device("Quorvant emulator", "02:51:55:4F:52:56", s)});
-    const std::vector<std::uint8_t> old(static_cast<std::size_t>(stale), 0xA5);
+    const std::vector<std::uint8_t> old(static_cast<std::size_t>(c.stale), 0xA5);
     RxStream.Append(old.data(), old.size());
     EXPECT_EQ(Try(), !c.keepsSending);
     const std::string received = Text(s.converter->Received());
     if (c.keepsSending) {
-      EXPECT_EQ(received, Repeat("fius", stale + TBTMethod::kDrainMaxRounds));
+      EXPECT_EQ(received, Repeat("fius", c.stale + TBTMethod::kDrainMaxRounds));
     } else {
-      EXPECT_EQ(received, Repeat("fius", 1 + stale) + "fiusfiuv");
+      EXPECT_EQ(received, Repeat("fius", 1 + c.stale) + "fiusfiuv");
       EXPECT_EQ(link->GetDeviceId(), 4);
     }
     link.reset();
