@@ -576,6 +576,129 @@ scenario_start_while_connecting() {
   close_program
 }
 
+scenario_start_after_unnoticed_loss() {
+  # A converter that died as streaming was stopped and came back on its port: nobody noticed, so
+  # the next start finds the link lost and says so. The search finds the converter again behind
+  # the box (left up, then answered at once) and nothing starts the stream behind the user's
+  # back: the button shows start, no stream starts, and the converter reads without a box.
+  start_emulator
+  first_start "$emulator_backend"
+  connect
+  local port=$emulator_port round stopped="" tapped
+  for round in box-left-up box-answered-at-once; do
+    tap 36 32 # start
+    wait_event 'stream started'
+    wait_event -n 10 live
+    tap 36 32 # stop, as the converter dies
+    wait_event 'stream stopped'
+    if [ -z "$stopped" ]; then
+      shot stopped
+      stopped=$shot_file
+    fi
+    stop_emulator
+    start_emulator --port "$port" # back on its port, unnoticed
+    tap 36 32                     # start
+    tapped=$seen
+    wait_box
+    shot "start-failed-$round" "$box"
+    if [ "$round" = box-left-up ]; then
+      wait_event connected
+      wait_event 'read ok'
+      shot reconnected-behind-the-box "$box"
+      answer_box
+    else
+      answer_box
+      wait_event connected
+      wait_event 'read ok'
+    fi
+    wait_event 'anim-end ToastAnimation'
+    shot "after-$round"
+    expect_region "the button shows start" 8 8 56 48 same "$stopped"
+    event_since "$tapped" live && fail "the failed start was resumed"
+    tap 102 32 # the dashboard's read: a converter that streams would refuse it
+    wait_event 'read (ok|failed)'
+    [ "$event" = 'read ok' ] || fail "the read after the reconnect failed: the converter streams"
+    wait_event 'anim-end ToastAnimation'
+  done
+  close_program
+  stop_emulator
+}
+
+# The dashboard's captions and chart: what a change and a read show.
+settings_area() { echo 0 66 394 420; }
+
+# Writes the values shown to a converter that restarted while the program was idle (WRITE_X: the
+# write button, on the page shown): the box says the write failed and the values shown are kept;
+# the search reads the converter again behind it; the dashboard still shows $changed, the
+# advised write stores it, and a read shows it again.
+write_after_restart() {
+  local port=$emulator_port
+  stop_emulator
+  start_emulator --port "$port"
+  tap "$1" 32 # write
+  wait_event 'write started'
+  wait_box
+  shot write-failed-box "$box"
+  wait_event connected
+  wait_event 'read ok'
+  answer_box
+  wait_event 'anim-end ToastAnimation'
+  shot change-kept
+  # shellcheck disable=SC2046  # the area is four numbers
+  expect_region "the dashboard still shows the change" $(settings_area) same "$changed"
+  tap 164 32 # the write the box advised
+  wait_event 'write ok'
+  wait_event 'anim-end ToastAnimation'
+  tap 102 32 # read back
+  wait_event 'read ok'
+  wait_event 'anim-end ToastAnimation'
+  shot read-after-the-advised-write
+  # shellcheck disable=SC2046
+  expect_region "the converter holds the change" $(settings_area) same "$changed"
+}
+
+scenario_plus_kept_through_reconnect() {
+  # "+" sent live, then a write to a converter that restarted meanwhile: the change outlives the
+  # reconnect behind the write's box, and the write the box advises stores it.
+  start_emulator
+  first_start "$emulator_backend"
+  connect
+  shot as-read
+  local as_read=$shot_file changed
+  tap 354 356 # "+": the angle offset a tenth of a degree up
+  shot plus-sent
+  changed=$shot_file
+  # shellcheck disable=SC2046
+  expect_region "the change shows" $(settings_area) differs "$as_read"
+  write_after_restart 164 # the dashboard's write button
+  close_program
+  stop_emulator
+}
+
+scenario_table_file_kept_through_reconnect() {
+  # A table file opened on the table page, then written from there to a converter that restarted
+  # meanwhile: the file's values outlive the reconnect, and the advised write stores them.
+  start_emulator
+  first_start "$emulator_backend"
+  connect
+  printf '\x3c\xc8\x32\xfa\xc8\x00\xb4\x64\xc8\xe6\xc8\x14\xe0\x00\x52\xff\x00' >"$folder/car.tab"
+  key F10
+  wait_event 'page 1'
+  tap 174 30 # open
+  wait_browser
+  tap 200 137 "$browser" # the one table file
+  tap 315 655 "$browser" # OK loads it
+  wait_event 'file opened tab'
+  show_page dashboard
+  shot file-opened
+  local changed=$shot_file
+  key F10
+  wait_event 'page 1'
+  write_after_restart 98 # the table page's write button
+  close_program
+  stop_emulator
+}
+
 # ---- running them ------------------------------------------------------------------------------
 
 usage() {
