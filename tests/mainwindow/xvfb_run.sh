@@ -361,14 +361,16 @@ scenario_link_lost_write() {
   local port=$emulator_port
   stop_emulator
   wait_event 'link lost' 10
-  shot link-lost
+  # The write's box follows the loss at once; the screen is shot with it, since the window
+  # behind a box may not take the screenshot key.
+  wait_box
+  shot link-lost "$box"
   start_emulator --port "$port"
   wait_event connected 20
   wait_event 'read ok'
-  shot identified-again
   find_open_box
   [ -n "$box" ] || fail "no message about the failed write"
-  shot write-failed-box "$box"
+  shot identified-again-behind-the-write-failed-box "$box"
   answer_box
   close_program
   stop_emulator
