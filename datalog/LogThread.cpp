@@ -64,8 +64,6 @@ void TLogThread::Execute() {
     Fail("The data log has no byte channel");
     return;
   }
-  // The start took the flag before its word; a thread started without it takes it here.
-  if (!hold_.Holds()) hold_ = TRunLinkHold(link_);
   try {
     // The first answer shows that the converter streams; its bytes may start mid-frame, so they
     // are neither checked nor stored.

@@ -41,7 +41,6 @@ class TRunLinkHold {
   TRunLinkHold(const TRunLinkHold&) = delete;
   TRunLinkHold& operator=(const TRunLinkHold&) = delete;
   void Release();
-  bool Holds() const { return link_ != nullptr; }
 
  private:
   TRXTX* link_ = nullptr;

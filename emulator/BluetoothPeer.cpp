@@ -58,11 +58,16 @@ std::shared_ptr<plat::bt::IStreamPeer> MakePeer(std::shared_ptr<Converter> conve
 
 std::shared_ptr<plat::bt::IBluetoothBackend> MakeBluetoothBackend(
     std::shared_ptr<Converter> converter, plat::Clock* clock) {
+  return MakeBluetoothBackend([converter] { return MakePeer(converter); }, clock);
+}
+
+std::shared_ptr<plat::bt::IBluetoothBackend> MakeBluetoothBackend(
+    plat::bt::TStreamPeerFactory connect, plat::Clock* clock) {
   plat::bt::TInProcessDevice d;
   d.Name = plat::bt::kEmulatorDeviceName;
   d.Address = plat::bt::kEmulatorDeviceAddress;
   d.Services = {plat::bt::TBluetoothService{"Serial Port", plat::bt::kSerialPortUuid}};
-  d.Factory = [converter] { return MakePeer(converter); };
+  d.Factory = std::move(connect);
   return plat::bt::MakeInProcessBackend({d}, clock);
 }
 

@@ -23,6 +23,9 @@ std::shared_ptr<plat::bt::IStreamPeer> MakePeer(std::shared_ptr<Converter> conve
 // converter. `clock` as for plat::bt::MakeInProcessBackend (nullptr: the current runtime's).
 std::shared_ptr<plat::bt::IBluetoothBackend> MakeBluetoothBackend(
     std::shared_ptr<Converter> converter, plat::Clock* clock = nullptr);
+// The same device with each connection made by `connect` (a test's wrapper of MakePeer).
+std::shared_ptr<plat::bt::IBluetoothBackend> MakeBluetoothBackend(
+    plat::bt::TStreamPeerFactory connect, plat::Clock* clock = nullptr);
 
 // Serves the device of QUORVANT_BLUETOOTH=emulator with this converter (a new default one when
 // null), which keeps its settings across connections.

@@ -703,15 +703,14 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       // and the preset chosen (before the first backup the block shown becomes them); the
       // dashboard shows the block whichever way the read ended.
       const bool ok = Table->ReadFromConverter();
-      if (ok && keep) {
+      if (ok) {
         Table->BackupTab();
-        Table->Tab.Assign(shown);
+        if (keep) Table->Tab.Assign(shown);
         ShowOutputSettings();
-        SendSettingsLive();
-      } else if (ok) {
-        Table->BackupTab();
-        ShowOutputSettings();
-        SettingsCombo->SetItemIndex(0);
+        if (keep)
+          SendSettingsLive();
+        else
+          SettingsCombo->SetItemIndex(0);
       } else {
         ShowOutputSettings();
         KeepShownBlockAsMine();

@@ -69,14 +69,9 @@ class WindowTest : public ::testing::Test {
   // The backend the window's Bluetooth adapter gets: the emulated converter, each connection's
   // writes seen by `sent`; tests override it.
   virtual std::shared_ptr<plat::bt::IBluetoothBackend> MakeBackend() {
-    plat::bt::TInProcessDevice d;
-    d.Name = plat::bt::kEmulatorDeviceName;
-    d.Address = plat::bt::kEmulatorDeviceAddress;
-    d.Services = {plat::bt::TBluetoothService{"Serial Port", plat::bt::kSerialPortUuid}};
-    d.Factory = [c = converter, watch = sent] {
+    return emu::MakeBluetoothBackend([c = converter, watch = sent] {
       return std::make_shared<testsupport::PeerSpy>(emu::MakePeer(c), watch);
-    };
-    return plat::bt::MakeInProcessBackend({d});
+    });
   }
 
   void Show() {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The steps the scenarios of xvfb_run.sh are written with (listed at the top of that script):
+# The steps the scenarios (xvfb_scenarios.sh) are written with, listed at the top of xvfb_run.sh:
 # starting Xvfb, the program and the emulator, acting on windows with xdotool, waiting on the
 # program's events, screenshots and their checks. Sourced by xvfb_run.sh, which sets $root, $work,
 # $dir, $folder and the other state these read.
