@@ -1,12 +1,17 @@
 // quorvant-emulator: one emulated converter on a TCP port of 127.0.0.1, for the program's tcp
 // backend (QUORVANT_BLUETOOTH=tcp:127.0.0.1:PORT) and for anyone without a converter at hand.
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #include "emulator/TcpServer.h"
@@ -14,31 +19,58 @@
 namespace {
 
 constexpr int kDefaultPort = 7710;
+// How often the --commands file is renewed.
+constexpr int kCommandsEveryMs = 20;
+
+// The commands the converter has received, written whole to a file beside `path` and then
+// renamed over it, so that a reader never sees half a record.
+void WriteCommands(const emu::Converter& conv, const std::filesystem::path& path) {
+  std::filesystem::path part = path;
+  part += ".part";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    for (const emu::Command& c : conv.Commands()) {
+      out << (c.word.empty() ? "-" : c.word) << ' ' << c.payload.size() << ' ';
+      for (std::uint8_t b : c.payload) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out << kHex[b >> 4] << kHex[b & 0xF];
+      }
+      out << '\n';
+    }
+    if (!out) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+}
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: quorvant-emulator [PORT] [--id N] [--firmware N] [--reply-bytes 0-3] "
-               "[--streaming]\n"
-               "       [--corrupt-frames FROM [COUNT]] [--cut-frame N [BYTES]] [--silent-from N]\n"
-               "       [--drop-at-frame N] [--drip-read MS] [--store-interval MS]\n"
-               "  PORT           TCP port on 127.0.0.1 (default %d, 0 for any free port)\n"
-               "  --id N         converter id of the identify reply (default 4)\n"
-               "  --firmware N   firmware byte of the identify reply (default 17, version 1.7)\n"
-               "  --reply-bytes  length of the identify reply: 3, older 1 or 2, or 0 (silent)\n"
-               "  --streaming    start as a converter that is sending live frames\n"
-               "  Live frames are counted from 0 at the emulator's start, across streams:\n"
-               "  --corrupt-frames FROM [COUNT]  frames FROM.. get a wrong check byte (COUNT\n"
-               "                 frames, default 1; -1 for every frame from FROM on)\n"
-               "  --cut-frame N [BYTES]  only the first BYTES (default 7) of frame N go out\n"
-               "  --silent-from N  from frame N on nothing is sent until the stream is started\n"
-               "                 again (a resume after a reconnection)\n"
-               "  --drop-at-frame N  the link drops when frame N is due; the next connection\n"
-               "                 works and the stream can be resumed\n"
-               "  --drip-read MS the settings reply (\"fiusfiur\") goes out one byte every MS\n"
-               "                 milliseconds, the first MS after the word\n"
-               "  --store-interval MS  a written block's 17 storing-progress bytes go out one\n"
-               "                 every MS milliseconds (default 10)\n",
-               kDefaultPort);
+  std::fprintf(
+      stderr,
+      "usage: quorvant-emulator [PORT] [--id N] [--firmware N] [--reply-bytes 0-3] "
+      "[--streaming]\n"
+      "       [--corrupt-frames FROM [COUNT]] [--cut-frame N [BYTES]] [--silent-from N]\n"
+      "       [--drop-at-frame N] [--drip-read MS] [--store-interval MS] [--commands FILE]\n"
+      "  PORT           TCP port on 127.0.0.1 (default %d, 0 for any free port)\n"
+      "  --id N         converter id of the identify reply (default 4)\n"
+      "  --firmware N   firmware byte of the identify reply (default 17, version 1.7)\n"
+      "  --reply-bytes  length of the identify reply: 3, older 1 or 2, or 0 (silent)\n"
+      "  --streaming    start as a converter that is sending live frames\n"
+      "  Live frames are counted from 0 at the emulator's start, across streams:\n"
+      "  --corrupt-frames FROM [COUNT]  frames FROM.. get a wrong check byte (COUNT\n"
+      "                 frames, default 1; -1 for every frame from FROM on)\n"
+      "  --cut-frame N [BYTES]  only the first BYTES (default 7) of frame N go out\n"
+      "  --silent-from N  from frame N on nothing is sent until the stream is started\n"
+      "                 again (a resume after a reconnection)\n"
+      "  --drop-at-frame N  the link drops when frame N is due; the next connection\n"
+      "                 works and the stream can be resumed\n"
+      "  --drip-read MS the settings reply (\"fiusfiur\") goes out one byte every MS\n"
+      "                 milliseconds, the first MS after the word\n"
+      "  --store-interval MS  a written block's 17 storing-progress bytes go out one\n"
+      "                 every MS milliseconds (default 10)\n"
+      "  --commands FILE  keeps FILE up to date with the commands received, one\n"
+      "                 \"WORD PAYLOAD-LENGTH PAYLOAD-HEX\" line each (\"-\" for bytes\n"
+      "                 that form no command), renewed every %d ms\n",
+      kDefaultPort, kCommandsEveryMs);
 }
 
 // Decimal, or hexadecimal with 0x; a leading zero is not octal.
@@ -54,6 +86,7 @@ bool ToInt(const char* s, long lo, long hi, long& out) {
 int main(int argc, char** argv) {
   long port = kDefaultPort, id = 4, firmware = 0x11, replyBytes = 3;
   bool streaming = false;
+  std::string commandsFile;
   emu::Faults faults;
   emu::Timing timing;
   // An optional second number after an option's first.
@@ -108,6 +141,8 @@ int main(int argc, char** argv) {
       ok = number(i, 1, kIntervalMaxMs, faults.settingsReplyDripMs);
     } else if (a == "--store-interval" && hasValue) {
       ok = number(i, 1, kIntervalMaxMs, timing.progressIntervalMs);
+    } else if (a == "--commands" && hasValue) {
+      commandsFile = argv[++i];
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;
@@ -135,6 +170,14 @@ int main(int argc, char** argv) {
     std::printf("quorvant-emulator: converter on 127.0.0.1:%d\n", server.Port());
     std::printf("  use it with QUORVANT_BLUETOOTH=tcp:127.0.0.1:%d\n", server.Port());
     std::fflush(stdout);
+    // Ends with the process: the emulator runs until it is killed.
+    if (!commandsFile.empty())
+      std::thread([conv, commandsFile] {
+        for (;;) {
+          WriteCommands(*conv, commandsFile);
+          std::this_thread::sleep_for(std::chrono::milliseconds(kCommandsEveryMs));
+        }
+      }).detach();
     server.Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quorvant-emulator: %s\n", e.what());

@@ -144,7 +144,8 @@ class TRXTX : public plat::TComponent, public TOrlekReceiver {
 
   // The link object whose byte services the channel uses.
   TBTMethod* LinkObject() const { return BTMethod; }
-  // Busy flag of the log thread: false while it reads a frame.
+  // Busy flag of a streaming run: false while a run holds the channel, from before its start
+  // word to its end (TRunLinkHold); the settings read and write refuse meanwhile.
   std::atomic<bool> LinkFree{true};
 
   // Command gate: open once a converter has been identified, closed when the link goes.

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "converter/RXTX.h"
 #include "converter/Table_IAT_ECT_CORR.h"
@@ -91,6 +92,7 @@ bool Table::ReadFromConverter() {
       throw plat::Exception(std::string(kUpdateFirmwareText));
     Tab.Assign(cmd::DecodeBlock(reply.data()));
     keepBlock_ = false;
+    NoteBlockExchanged();
     ok = true;
   } catch (const std::exception& e) {
     lock.Unlock();
@@ -134,6 +136,7 @@ bool Table::WriteToConverter() {
 
 void Table::WriteEnded(TWriteEnd end) {
   if (end == TWriteEnd::LinkLost) KeepBlockThroughReconnect();
+  if (end == TWriteEnd::Stored) NoteBlockExchanged();
   if (OnWriteEnded) OnWriteEnded(end, writing_);
 }
 
@@ -170,5 +173,25 @@ void Table::SendFiub(std::uint8_t value) {
 bool Table::SendBlockLive() {
   if (!Link) return false;
   const cmd::TBlockImage image = cmd::BlockImage(Tab.Values());
-  return Link->SendLive({cmd::Bytes(cmd::kLiveBlock), image});
+  const bool sent = Link->SendLive({cmd::Bytes(cmd::kLiveBlock), image});
+  if (sent) NoteBlockExchanged();
+  return sent;
+}
+
+void Table::NoteBlockExchanged() {
+  if (const TBTMethod* bt = Link ? Link->LinkObject() : nullptr)
+    blockConverter_ = bt->DeviceAddress.load();
+}
+
+void Table::KeepBlockThroughReconnect() {
+  keepBlock_ = true;
+  NoteBlockExchanged();
+}
+
+bool Table::TakeKeptBlock(const std::string& address) {
+  return std::exchange(keepBlock_, false) && BlockBelongsTo(address);
+}
+
+bool Table::BlockBelongsTo(const std::string& address) const {
+  return !blockConverter_.empty() && blockConverter_ == address;
 }

@@ -87,11 +87,18 @@ class Table : public plat::TComponent {
   // How a write started by WriteToConverter ended: the converter proved to hold the values, the
   // write failed, or the link's loss cut it short.
   enum class TWriteEnd { Stored, Failed, LinkLost };
-  // A write or a live send that the link's loss cut short: the block shown is the tuner's and
-  // outlives the reconnect's read, which then brings only the backup ("Mine") up to what the
-  // converter holds (the window's connect read). A read that stores values ends it.
-  void KeepBlockThroughReconnect() { keepBlock_ = true; }
-  bool BlockKeptThroughReconnect() const { return keepBlock_; }
+  // A write or a live send that the link's loss cut short: the block shown is the tuner's, kept
+  // for the converter it was meant for. The next reconnect consumes the mark (TakeKeptBlock);
+  // a read that stores values, or one the user asks for (EndKeptBlock), ends it.
+  void KeepBlockThroughReconnect();
+  // The mark, taken by the reconnect to the converter at `address`: true when it was set for
+  // that converter. Cleared whatever the answer: a mark outlives no reconnect.
+  bool TakeKeptBlock(const std::string& address);
+  void EndKeptBlock() { keepBlock_ = false; }
+  // The block shown is that converter's: since the program started its block was read from it,
+  // written to it or sent to it live, or a change was kept for it, and no other converter's
+  // since. A converter the dashboard holds no block of gets none unasked.
+  bool BlockBelongsTo(const std::string& address) const;
 
   TRXTX* Link = nullptr;
   // Runs on the UI thread as soon as a write started by WriteToConverter has ended, before any
@@ -198,7 +205,7 @@ class Table : public plat::TComponent {
   void Done(std::string_view text);
   // Lets the UI draw what was just queued before the caller blocks it.
   void GiveUiRepaint();
-  void WriterEnded() { writeRunning_ = false; }
+  void ClearWriteRunning() { writeRunning_ = false; }
   // The writer's end, told on the UI thread once.
   void WriteEnded(TWriteEnd end);
   void StyleTableChart(const std::string& curveTitle, std::uint32_t curveColour);
@@ -219,4 +226,8 @@ class Table : public plat::TComponent {
   cmd::TSettingsValues writing_{};
   bool backupTaken_ = false;
   bool keepBlock_ = false;
+  // Address of the converter the block shown belongs to; empty before any exchange of a block.
+  std::string blockConverter_;
+  // The block was exchanged with the converter the link is to (or was to, when it was lost).
+  void NoteBlockExchanged();
 };

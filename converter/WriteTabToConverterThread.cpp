@@ -50,7 +50,7 @@ void TWriteTabToConverterThread::Execute() {
     ~TEnd() {
       if (claimed) t.Link->Unclaim();
       ::Table* table = t.Table;
-      table->WriterEnded();
+      table->ClearWriteRunning();
       if (plat::Runtime* rt = plat::Runtime::TryCurrent()) rt->GetClock().Notify();
     }
   } end{*this};

@@ -120,9 +120,22 @@ void TOrlekLog::StartLog(std::int32_t /*msg*/, std::int32_t param) {
     plat::ShowMessage(*refusal);
     return;
   }
-  thread_ = std::make_unique<TLogThread>(this, param);
-  thread_->AdoptLinkHold(std::move(hold));
-  thread_->Start();
+  try {
+    thread_ = std::make_unique<TLogThread>(this, param);
+    thread_->AdoptLinkHold(std::move(hold));
+    thread_->Start();
+  } catch (const std::exception& e) {
+    // No thread reads the stream and none will end this run: the hold goes with the thread, the
+    // converter is told to stop, and the run is settled before the box.
+    plat::log::Warning(plat::log::TCategory::DataLog,
+                       std::string("log thread not started: ") + e.what());
+    thread_.reset();
+    hold.Release();
+    SendStop(false);
+    FailStart();
+    plat::ShowMessage(std::string(kThreadNotStartedText) + e.what());
+    return;
+  }
   if (logTimer_) logTimer_->SetEnabled(true);
   Stopped = false;
 }
@@ -146,14 +159,14 @@ std::optional<std::string> TOrlekLog::SendStart() {
 void TOrlekLog::FailStart() {
   Recording = false;
   Stopped = true;
-  EndLinkRun();
+  ClearRunFlagsOfLink();
   if (Broadcaster) {
     TOrlekMessage stopped(msgStreamStopped);
     Broadcaster->Broadcast(&stopped);
   }
 }
 
-void TOrlekLog::EndLinkRun() {
+void TOrlekLog::ClearRunFlagsOfLink() {
   if (TBTMethod* bt = Link ? Link->LinkObject() : nullptr) bt->EndLogRun();
 }
 
@@ -162,7 +175,7 @@ void TOrlekLog::StopLog() {
   const TBTMethod* bt = Link ? Link->LinkObject() : nullptr;
   const bool restoring = bt && bt->LogRestartPending.load();
   // However the run ended (the stop button, or the run's own thread), no reconnect resumes it.
-  EndLinkRun();
+  ClearRunFlagsOfLink();
   if (Stopped) return;
   // Frames already received belong to the run; after them no sample can follow, so what is
   // plotted and saved is final.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
@@ -37,6 +38,10 @@ struct TLiveDataMessage : TOrlekMessage {
 
 class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
  public:
+  // A run whose thread could not be started; the reason follows.
+  static constexpr std::string_view kThreadNotStartedText =
+      "The data log could not be started.\nДаталогер не запущен.\n\n";
+
   // Subscribes itself to the broadcaster (after the window and the byte channel).
   TOrlekLog(plat::TComponent* owner, TTabGrid* o2Grid, TRXTX* link, TOrlekBroadcaster* broadcaster);
   // Ends a run's thread that is still alive.
@@ -55,7 +60,8 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
 
   // ---- runs (UI thread)
   // Clears the channels, tells the converter to stream and starts the run's thread. A start that
-  // cannot reach the converter shows why and stops streaming again (msgStreamStopped). Kept: the
+  // cannot reach the converter, or whose thread cannot start, shows why and stops streaming
+  // again (msgStreamStopped). Kept: the
   // system's interface passes the message id as msg; it has no effect.
   void StartLog(std::int32_t msg, std::int32_t param);
   // Lets the thread append the whole frames already received, then stops its appends, tells the
@@ -168,7 +174,7 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   void SendStop(bool restoring);
   void FailStart();
   // The link object's run flags: no identify resumes this run.
-  void EndLinkRun();
+  void ClearRunFlagsOfLink();
 
   TLogChannels channels_;
   std::unique_ptr<TLogThread> thread_;

@@ -145,11 +145,9 @@ int TTabbedForm::CheckedSetting() const {
   return -1;
 }
 
-void TTabbedForm::WarnSettingsOutOfRange() {
-  if (!Table) return;
+void TTabbedForm::WarnSettingsOutOfRange(const cmd::TSettingsValues& read) {
   const settings::TTable& rows = SettingsRows();
-  const std::string text =
-      settings::OutOfRangeWarning(rows, settings::OutOfRange(rows, Table->Tab.Values()));
+  const std::string text = settings::OutOfRangeWarning(rows, settings::OutOfRange(rows, read));
   if (!text.empty()) plat::ShowMessage(text);
 }
 
@@ -255,6 +253,11 @@ void TTabbedForm::SendSettingsLive() {
                        std::string("settings not sent live: ") + e.what());
     plat::ShowMessage(TRXTX::FailureText(e, TRXTX::kLiveLinkLostText));
   }
+}
+
+void TTabbedForm::SendShownBlockToRun() {
+  if (!Table || !BTMethod || !Table->BlockBelongsTo(BTMethod->DeviceAddress.load())) return;
+  SendSettingsBlock();
 }
 
 // ---- presets -----------------------------------------------------------------------------------

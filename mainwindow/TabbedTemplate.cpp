@@ -382,6 +382,9 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       // The identify resumed a run that was stopped while it ran: the converter streams for
       // nobody. Stopped first, so that the window and the converter agree and the read can run.
       if (BTMethod->TakeLogResumed() && !StreamingRuns() && Log) Log->StopStrayStream();
+      // A kept change is for the reconnect it was set for, whichever way that goes; on another
+      // converter it is dropped and the read shows that converter's block.
+      const bool kept = Table->TakeKeptBlock(BTMethod->DeviceAddress.load());
       for (int i = 1; i < SettingsCombo->Count(); ++i)
         SettingsCombo->ListItem(i)->SetVisible(false);
       if (BTMethod->ReplyIsCurrentFirmware()) {
@@ -411,9 +414,11 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
         if (Start_img->Visible()) {
           MTabControl->SetTabIndex(kDashboardPage);
           connectReadPending_ = true;
+          connectReadKeeps_ = kept;
           ReadTab_rectClick(ReadTab_rect);
         } else {
           KeepShownBlockAsMine();
+          SendShownBlockToRun();
         }
       } else {
         std::string text = TextConnection->Text();
@@ -687,28 +692,33 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
       // its animation has the link now, and the read would purge the stream's frames.
       const bool connectRead =
           sender->Tag == kTabReadTag && std::exchange(connectReadPending_, false);
+      const bool keep = std::exchange(connectReadKeeps_, false) && connectRead;
+      // The user asked for the converter's values: no kept change outlives this read.
+      if (!connectRead) Table->EndKeptBlock();
       if (connectRead && StreamingRuns()) {
         KeepShownBlockAsMine();
+        SendShownBlockToRun();
         plat::ReportScriptEvent("read skipped");
         break;
       }
       // The read holds this thread: a script times what it meets from here.
       plat::ReportScriptEvent("read started");
       // A block a lost link cut short stays the tuner's through the reconnect's read: "Mine"
-      // becomes what the converter holds, the block shown stays, with its preset, and goes to
-      // the converter live as an edit does, so that the write the box advised stores it.
-      const bool keep = connectRead && Table->BlockKeptThroughReconnect();
+      // becomes what the converter holds (or, on "Mine", the block shown, as any live send there
+      // makes it), the block shown stays, with its preset, and goes to the converter live as an
+      // edit does, so that the write the box advised stores it.
       const cmd::TSettingsValues shown = Table->Tab.Values();
       // A refused or failed read leaves the block as it was, and keeps the user's own values
       // and the preset chosen (before the first backup the block shown becomes them); the
       // dashboard shows the block whichever way the read ended.
       const bool ok = Table->ReadFromConverter();
+      const cmd::TSettingsValues read = Table->Tab.Values();
       if (ok) {
         Table->BackupTab();
         if (keep) Table->Tab.Assign(shown);
         ShowOutputSettings();
         if (keep)
-          SendSettingsLive();
+          SendSettingsBlock();
         else
           SettingsCombo->SetItemIndex(0);
       } else {
@@ -716,7 +726,8 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
         KeepShownBlockAsMine();
       }
       if (sender->Tag == kDashReadTag) ShowBusy(false);
-      if (ok) WarnSettingsOutOfRange();
+      // The values read are checked, not a kept block put back over them.
+      if (ok) WarnSettingsOutOfRange(read);
       plat::ReportScriptEvent(ok ? "read ok" : "read failed");
       break;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MyLib/Sw/Bluetooth/OrlekBroadcaster.h"
+#include "converter/Commands.h"
 #include "converter/CorrTable.h"
 #include "mainwindow/HeldHotKey.h"
 #include "platform/Animations.h"
@@ -366,8 +367,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver, public TMafBoxes 
   // The settings table the group's captions and steps follow: the program's own unless another
   // is given here (tests), which must then outlive the window.
   void UseSettingsTable(const settings::TTable& rows);
-  // After a read: one message naming the settings that came out of range (they stay as read).
-  void WarnSettingsOutOfRange();
+  // After a read: one message naming the settings of the block read that came out of range
+  // (they stay as read).
+  void WarnSettingsOutOfRange(const cmd::TSettingsValues& read);
   void MinusBtnClick(plat::TComponent* sender);
   void MinusBtnMouseDown(plat::TComponent* sender, plat::TMouseButton button,
                          plat::TShiftState shift, float x, float y);
@@ -562,8 +564,13 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver, public TMafBoxes 
   // Until the first backup, "Mine" would bring back 17 zeros: the block shown becomes "Mine"
   // and the selector goes to it.
   void KeepShownBlockAsMine();
+  // A reconnect whose read is left out because a run streams: the converter may have restarted
+  // and lost its live block, so the block shown goes to it live once more, when it is its own.
+  void SendShownBlockToRun();
   // The read that msgConnected started waits for its button's animation.
   bool connectReadPending_ = false;
+  // That read keeps the block shown: a change a lost link cut short was kept for this converter.
+  bool connectReadKeeps_ = false;
   // The colour animation of a multimeter channel (1..6), or nullptr.
   plat::TColorAnimation* MeterAnimation(std::int32_t channel) const;
 

@@ -123,7 +123,7 @@ void TTabbedForm::TabReset_aniFinish(plat::TComponent* /*sender*/) {
   ShowOutputSettings();
   Table->ClearTrained(static_cast<int>(TrackBarMafNach->Min()),
                       static_cast<int>(TrackBarMafKon->Max()));
-  if (read) WarnSettingsOutOfRange();
+  if (read) WarnSettingsOutOfRange(Table->Tab.Values());
 }
 
 void TTabbedForm::ZoomMoveTable_sbtnClick(plat::TComponent* sender) {

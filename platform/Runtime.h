@@ -2,6 +2,7 @@
 // The application object: the clock, the UI loop and the message boxes of this process. The
 // thread that creates it is the UI thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -46,6 +47,15 @@ class Runtime {
   int LiveWorkers() const;
   // Waits (in real time) until no worker runs; false when some still run after realMs.
   [[nodiscard]] bool WaitWorkers(int realMs);
+  // The next count thread starts fail as the system's would without resources (tests).
+  void FailThreadStarts(int count) { threadStartFaults_ = count; }
+  // One of those failures is due: TThread::Start takes it.
+  bool TakeThreadStartFault() {
+    int n = threadStartFaults_.load();
+    while (n > 0 && !threadStartFaults_.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0;
+  }
 
  private:
   std::unique_ptr<Clock> clock_;
@@ -59,6 +69,7 @@ class Runtime {
   mutable std::mutex m_;
   std::condition_variable cv_;
   int workers_ = 0;
+  std::atomic<int> threadStartFaults_{0};
 };
 
 // Virtual time, headless message boxes, and log lines kept in memory.

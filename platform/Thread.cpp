@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "platform/Exception.h"
@@ -33,10 +34,14 @@ void TThread::Start() {
   const bool selfFree = FreeOnTerminate;
   std::thread t;
   try {
+    if (runtime_.TakeThreadStartFault())
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     t = std::thread([this] { Body(); });
   } catch (...) {
     runtime_.GetClock().Detach();
     runtime_.WorkerEnded();
+    // Never ran: a wait for its end must not wait for ever.
+    started_ = false;
     throw;
   }
   if (selfFree)

@@ -5,7 +5,6 @@
 // the box's advice does what it says.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -98,27 +97,47 @@ INSTANTIATE_TEST_SUITE_P(Boxes, StartAfterUnnoticedLoss,
                          ::testing::Values(kBoxLeftUpMs, kBoxAnsweredAtOnce),
                          [](const auto& info) { return BoxName(info.param); });
 
-// The converter answers the start word and is gone before the first frame: the run's own failure
-// stops it before its box, and the reconnect behind the box resumes nothing.
+// The converter takes the start word and is gone before its first frame: the run's own failure
+// (its first read finds the link broken) stops it before its box, and the reconnect behind the
+// box resumes nothing.
 TEST_F(ReconnectBehindBox, RunWhoseFirstReadFindsTheLinkBrokenIsNotResumed) {
   Connect();
-  const std::shared_ptr<emu::Converter> c = converter;
-  auto dropped = std::make_shared<std::atomic<bool>>(false);
-  sent->Set([c, dropped](const plat::bt::TBytes& bytes) {
-    if (std::string(bytes.begin(), bytes.end()) != "fiusfiul" || dropped->exchange(true)) return;
-    c->DropLink();
-    c->ClearRecord();
-  });
+  emu::Faults f;
+  f.dropAtFrame = 0;  // no frame has gone out since the converter started
+  converter->SetFaults(f);
   boxes_->HoldFor(kBoxLeftUpMs);
   Click();
   WaitForTheReconnectsRead();
-  sent->Set({});
 
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kCommandLinkLostText)});
-  EXPECT_FALSE(Has("fiusfiul"));
+  const std::vector<std::string> w = converter->Words();
+  EXPECT_EQ(std::count(w.begin(), w.end(), "fiusfiul"), 1);  // the start, never a resume
   EXPECT_FALSE(converter->Streaming());
   EXPECT_TRUE(form->Start_img->Visible());
   EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_FALSE(form->BTMethod->LogRestartPending);
+}
+
+// The run's thread cannot be started: the start word that went out is taken back, the run is
+// settled before the box, and the channel is free for the read and the next start.
+TEST_F(ReconnectBehindBox, RunWhoseThreadCannotStartLetsTheChannelGo) {
+  Connect();
+  rt.FailThreadStarts(1);
+  Click();
+
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind(TOrlekLog::kThreadNotStartedText, 0), 0u);
+  EXPECT_TRUE(form->Start_img->Visible());
+  EXPECT_FALSE(form->BTMethod->LogRunning);
+  EXPECT_TRUE(form->Link->LinkFree.load());
+  EXPECT_FALSE(converter->Streaming());
+  form->ReadTab_aniFinish(form->DashReadTab_ani);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(converter->Words().back(), "fiusfiur");
+  Click();
+  rt.Loop().RunFor(1000);
+  EXPECT_TRUE(converter->Streaming());
+  Click();
 }
 
 // ---- a change cut short by the lost link -------------------------------------------------------
@@ -185,8 +204,10 @@ TEST_P(ChangeCutByALostLink, OutlivesTheReconnectAndTheAdvisedWriteStoresIt) {
 
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(c.box)});
   EXPECT_EQ(Tab(), tuners);
-  // "Mine" is what the converter holds; the block shown went to it live after the read.
-  EXPECT_EQ(form->Table->TabBackup.Values(), converters);
+  // "Mine" follows the tuner's own edits; with a preset chosen it is what the converter holds.
+  // The block shown went to the converter live after the read.
+  const bool mine = form->SettingsCombo->ItemIndex() == static_cast<int>(kMinePresetItem);
+  EXPECT_EQ(form->Table->TabBackup.Values(), mine ? tuners : converters);
   const std::vector<emu::Command> blocks = CommandsOf("fiub");
   ASSERT_EQ(blocks.size(), 1u);
   const cmd::TBlockImage image = cmd::BlockImage(tuners);

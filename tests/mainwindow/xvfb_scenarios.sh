@@ -521,14 +521,16 @@ scenario_start_after_unnoticed_loss() {
     if [ "$round" = box-left-up ]; then
       wait_event connected
       wait_event 'read ok'
+      # The read's toast fades behind the box; nothing comes after the box is answered.
+      wait_event 'anim-end ToastAnimation'
       shot reconnected-behind-the-box "$box"
       answer_box
     else
       answer_box
       wait_event connected
       wait_event 'read ok'
+      wait_event 'anim-end ToastAnimation'
     fi
-    wait_event 'anim-end ToastAnimation'
     shot "after-$round"
     expect_region "the button shows start" 8 8 56 48 same "$stopped"
     event_since "$tapped" live && fail "the failed start was resumed"
@@ -612,6 +614,111 @@ scenario_table_file_kept_through_reconnect() {
   key F10
   wait_event 'page 1'
   write_after_restart 98 # the table page's write button
+  close_program
+  stop_emulator
+}
+
+# The last settings block the emulator whose --commands record is $1 got live, as hex; nothing
+# when it got none.
+last_live_block() { sed -n 's/^fiub 34 //p' "$1" 2>/dev/null | tail -1; }
+
+scenario_resumed_run_gets_the_block() {
+  # "+" while streaming, then the converter loses its power and comes back on its port: the run is
+  # resumed, and the converter gets the block the dashboard shows, as the edit sent it before.
+  local before=$dir/converter-before.txt after=$dir/converter-after.txt sent
+  start_emulator --commands "$before"
+  first_start "$emulator_backend"
+  connect
+  tap 36 32 # start
+  wait_event 'stream started'
+  wait_event -n 10 live
+  tap 354 356 # "+": the angle offset a tenth of a degree up, sent live
+  # shellcheck disable=SC2317  # called through wait_until
+  block_sent() { [ -n "$(last_live_block "$before")" ]; }
+  wait_until "$wait_limit" block_sent || fail "the change was not sent live"
+  sent=$(last_live_block "$before")
+  shot plus-while-streaming
+  local port=$emulator_port
+  stop_emulator
+  start_emulator --port "$port" --commands "$after" # its live block is gone
+  wait_event 'link lost'
+  wait_event connected
+  wait_event -n 10 live
+  # shellcheck disable=SC2317
+  block_resent() { [ -n "$(last_live_block "$after")" ]; }
+  wait_until "$wait_limit" block_resent || fail "the resumed converter got no settings block"
+  [ "$(last_live_block "$after")" = "$sent" ] ||
+    fail "the resumed converter got another block than the one shown"
+  grep -q '^fiusfiur ' "$after" && fail "a settings read met the resumed stream"
+  shot resumed-with-the-block
+  tap 36 32 # stop
+  wait_event 'stream stopped'
+  close_program
+  stop_emulator
+}
+
+# The converter (started with the emulator OPTIONS given) restarts while the program is idle,
+# and the write of the block shown fails: the box is answered after the search has found the
+# converter again and read it.
+write_to_restarted_converter() {
+  local port=$emulator_port
+  stop_emulator
+  start_emulator --port "$port" "$@"
+  tap 164 32 # the dashboard's write
+  wait_event 'write started'
+  wait_box
+  shot write-failed-box "$box"
+  wait_event connected
+  wait_event 'read ok'
+  answered=$seen
+  answer_box
+  # The write's end toast comes after its box.
+  wait_event 'anim-end ToastAnimation'
+}
+
+scenario_kept_block_blames_nobody() {
+  # "Fiat Stilo" and "+" twice make a block the program's own check flags; the converter restarts
+  # and the write fails. The reconnect reads the converter's own block, which is in range: no
+  # box blames the converter, and the dashboard keeps the tuner's block.
+  start_emulator
+  first_start "$emulator_backend"
+  connect
+  tap 197 356 # the preset drop-down: "Mine", "Fiat Stilo"
+  shot preset-drop-down
+  tap 197 422 # "Fiat Stilo"
+  tap 354 356 # "+" twice
+  tap 354 356
+  shot fiat-stilo-plus-twice
+  local changed=$shot_file answered
+  write_to_restarted_converter
+  event_since "$answered" 'box shown [0-9]+' && fail "a box came up after the reconnect's read"
+  shot kept-without-a-range-box
+  # shellcheck disable=SC2046  # the area is four numbers
+  expect_region "the dashboard still shows the change" $(settings_area) same "$changed"
+  close_program
+  stop_emulator
+}
+
+scenario_mine_keeps_the_kept_change() {
+  # "+" on "Mine", the converter restarts and the write fails; after the reconnect, "NEW
+  # Standard" and then "Mine" bring back the tuner's block, as they do without a lost link.
+  start_emulator --id 3
+  first_start "$emulator_backend"
+  connect
+  tap 354 356 # "+"
+  shot plus-on-mine
+  local changed=$shot_file answered
+  write_to_restarted_converter --id 3
+  tap 197 356 # the preset drop-down: "Mine", "NEW Standard", "OLD Standard"
+  tap 197 422 # "NEW Standard"
+  shot new-standard
+  # shellcheck disable=SC2046
+  expect_region "the chart shows the preset" $(settings_area) differs "$changed"
+  tap 197 356
+  tap 197 390 # "Mine"
+  shot mine-again
+  # shellcheck disable=SC2046
+  expect_region "Mine is the tuner's block" $(settings_area) same "$changed"
   close_program
   stop_emulator
 }
