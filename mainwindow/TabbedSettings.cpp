@@ -2,6 +2,7 @@
 // plus and minus buttons with their auto-repeat, the preset selector and the service gestures.
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "mainwindow/TabbedTemplate.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -258,6 +260,13 @@ void TTabbedForm::SendSettingsLive() {
 void TTabbedForm::SendShownBlockToRun() {
   if (!Table || !BTMethod || !Table->BlockBelongsTo(BTMethod->DeviceAddress.load())) return;
   SendSettingsBlock();
+}
+
+void TTabbedForm::QueueShownBlockToRun() {
+  std::weak_ptr<bool> alive = alive_;
+  plat::TThread::ForceQueue(nullptr, [this, alive] {
+    if (auto a = alive.lock(); a && *a && !workersStopped_) SendShownBlockToRun();
+  });
 }
 
 // ---- presets -----------------------------------------------------------------------------------

@@ -418,7 +418,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
           ReadTab_rectClick(ReadTab_rect);
         } else {
           KeepShownBlockAsMine();
-          SendShownBlockToRun();
+          QueueShownBlockToRun();
         }
       } else {
         std::string text = TextConnection->Text();

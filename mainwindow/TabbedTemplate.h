@@ -567,6 +567,9 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver, public TMafBoxes 
   // A reconnect whose read is left out because a run streams: the converter may have restarted
   // and lost its live block, so the block shown goes to it live once more, when it is its own.
   void SendShownBlockToRun();
+  // The same once this report has returned: the connect task waits for it, and a send that
+  // fails shows a box.
+  void QueueShownBlockToRun();
   // The read that msgConnected started waits for its button's animation.
   bool connectReadPending_ = false;
   // That read keeps the block shown: a change a lost link cut short was kept for this converter.

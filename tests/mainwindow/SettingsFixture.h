@@ -2,10 +2,12 @@
 // The window shown and, on request, connected to the emulated converter with its first read
 // done; helpers to press and hold a control and to see the commands the converter got.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/mainwindow/WindowFixture.h"
+#include "tests/support/HeldBoxes.h"
 
 namespace mwtest {
 
@@ -36,6 +38,20 @@ class SettingsTest : public ShownWindowTest {
 
   void SetTab(const cmd::TSettingsValues& v) { form->Table->Tab.Assign(v); }
   cmd::TSettingsValues Tab() { return form->Table->Tab.Values(); }
+};
+
+// The same with message boxes that stay up as long as the test says (HeldBoxes), as a user
+// leaves one while the search finds the converter again behind it.
+class HeldBoxSettingsTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    auto boxes = std::make_unique<testsupport::HeldBoxes>();
+    boxes_ = boxes.get();
+    rt.SetDialogs(std::move(boxes));
+  }
+
+  testsupport::HeldBoxes* boxes_ = nullptr;
 };
 
 }  // namespace mwtest

@@ -122,7 +122,9 @@ TEST_P(ConnectStartTest, StartAndTheConnectsReadNeverMeet) {
   EXPECT_EQ(converter->Streaming(), streams);
   EXPECT_EQ(Count("fiusfiur"), GetParam().end == End::StreamWithoutRead ? 0 : 1);
   // A first connect holds no block of this converter's to send in place of the read.
-  if (GetParam().end == End::StreamWithoutRead) EXPECT_EQ(Count("fiub"), 0);
+  if (GetParam().end == End::StreamWithoutRead) {
+    EXPECT_EQ(Count("fiub"), 0);
+  }
   if (streams) {
     // The read, when it ran, came before the stream's start.
     const std::vector<std::string> w = converter->Words();

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,7 +16,6 @@
 
 #include "converter/Presets.h"
 #include "tests/mainwindow/SettingsFixture.h"
-#include "tests/support/HeldBoxes.h"
 
 namespace {
 
@@ -25,15 +23,8 @@ namespace {
 constexpr std::int64_t kBoxLeftUpMs = 10000;
 constexpr std::int64_t kBoxAnsweredAtOnce = 0;
 
-class ReconnectBehindBox : public mwtest::SettingsTest {
+class ReconnectBehindBox : public mwtest::HeldBoxSettingsTest {
  protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
-    auto boxes = std::make_unique<testsupport::HeldBoxes>();
-    boxes_ = boxes.get();
-    rt.SetDialogs(std::move(boxes));
-  }
-
   void Click() { form->StartStop_rectClick(form->StartStop_rect); }
   bool Has(const std::string& word) {
     const std::vector<std::string> w = converter->Words();
@@ -47,8 +38,6 @@ class ReconnectBehindBox : public mwtest::SettingsTest {
     });
     rt.Loop().RunFor(3000);
   }
-
-  testsupport::HeldBoxes* boxes_ = nullptr;
 };
 
 std::string BoxName(std::int64_t holdMs) {

@@ -16,19 +16,11 @@
 #include "converter/Presets.h"
 #include "mainwindow/SettingsRules.h"
 #include "tests/mainwindow/SettingsFixture.h"
-#include "tests/support/HeldBoxes.h"
 
 namespace {
 
-class ReconnectBlock : public mwtest::SettingsTest {
+class ReconnectBlock : public mwtest::HeldBoxSettingsTest {
  protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
-    auto boxes = std::make_unique<testsupport::HeldBoxes>();
-    boxes_ = boxes.get();
-    rt.SetDialogs(std::move(boxes));
-  }
-
   void StartStop() { form->StartStop_rectClick(form->StartStop_rect); }
   void Plus() {
     Press(form->PlusBtn);
@@ -40,6 +32,16 @@ class ReconnectBlock : public mwtest::SettingsTest {
     converter->ClearRecord();
   }
   void Write() { form->ReadTab_aniFinish(form->DashWriteTab_ani); }
+  // "+" on the angle offset, then the converter restarts and the write of the change fails: it
+  // is kept. Returns the tuner's block.
+  cmd::TSettingsValues PlusThenWriteToARestartedConverter() {
+    form->RbAlpha->SetIsChecked(true);
+    Plus();
+    const cmd::TSettingsValues tuners = Tab();
+    Restart();
+    Write();
+    return tuners;
+  }
   void ChoosePreset(std::size_t item) { form->SettingsCombo->SetItemIndex(static_cast<int>(item)); }
   // The search found the converter again and the window has settled after it.
   void WaitForTheReconnect() {
@@ -58,8 +60,6 @@ class ReconnectBlock : public mwtest::SettingsTest {
     const cmd::TBlockImage image = cmd::BlockImage(v);
     return emu::Bytes(image.begin(), image.end());
   }
-
-  testsupport::HeldBoxes* boxes_ = nullptr;
 };
 
 // ---- a run resumed after the converter restarted -----------------------------------------------
@@ -122,11 +122,7 @@ TEST_F(ReconnectBlock, ChangeCutDuringARunGoesWithTheResume) {
 // read is left out for the stream, and the kept block goes live instead.
 TEST_F(ReconnectBlock, StartInsideTheReconnectsReadSendsTheKeptBlock) {
   Connect();
-  form->RbAlpha->SetIsChecked(true);
-  Plus();
-  const cmd::TSettingsValues tuners = Tab();
-  Restart();
-  Write();
+  const cmd::TSettingsValues tuners = PlusThenWriteToARestartedConverter();
   RunUntil([this] { return form->ReadTab_ani->Running(); });
   StartStop();
   WaitForTheReconnect();
@@ -270,11 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, RangeAfterKeptBlock,
 
 TEST_F(ReconnectBlock, MineBringsBackTheKeptChange) {
   Connect();
-  form->RbAlpha->SetIsChecked(true);
-  Plus();
-  const cmd::TSettingsValues tuners = Tab();
-  Restart();
-  Write();
+  const cmd::TSettingsValues tuners = PlusThenWriteToARestartedConverter();
   WaitForTheReconnect();
   ChoosePreset(kFiatStiloPresetItem);
   ASSERT_NE(Tab(), tuners);

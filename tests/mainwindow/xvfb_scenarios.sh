@@ -470,11 +470,18 @@ scenario_mine_after_failed_read() {
   stop_emulator
 }
 
+# The last settings block the emulator whose --commands record is $1 got live, as hex; nothing
+# when it got none.
+last_live_block() { sed -n 's/^fiub 34 //p' "$1" 2>/dev/null | tail -1; }
+
 scenario_start_while_connecting() {
   # Streaming started the moment the converter is connected, before the connect's settings read
   # has run: the stream records and shows live values, the read runs before it or not at all,
-  # no box comes up and no link is lost.
-  first_start emulator
+  # no box comes up, no link is lost, and the converter gets no settings block in place of the
+  # read (the program holds none of it yet).
+  local commands=$dir/converter.txt
+  start_emulator --commands "$commands"
+  first_start "$emulator_backend"
   show_page bluetooth
   tap_bar bluetooth
   wait_event connected # the dashboard shows; the read waits for its button's animation
@@ -491,6 +498,8 @@ scenario_start_while_connecting() {
   wait_event 'stream stopped'
   shot stopped
   close_program
+  stop_emulator
+  [ -z "$(last_live_block "$commands")" ] || fail "the converter got a settings block"
 }
 
 scenario_start_after_unnoticed_loss() {
@@ -617,10 +626,6 @@ scenario_table_file_kept_through_reconnect() {
   close_program
   stop_emulator
 }
-
-# The last settings block the emulator whose --commands record is $1 got live, as hex; nothing
-# when it got none.
-last_live_block() { sed -n 's/^fiub 34 //p' "$1" 2>/dev/null | tail -1; }
 
 scenario_resumed_run_gets_the_block() {
   # "+" while streaming, then the converter loses its power and comes back on its port: the run is
