@@ -536,6 +536,8 @@ scenario_start_after_unnoticed_loss() {
       answer_box
     else
       answer_box
+      # On a loaded machine the search can find the converter before the box is gone.
+      seen=$tapped
       wait_event connected
       wait_event 'read ok'
       wait_event 'anim-end ToastAnimation'
