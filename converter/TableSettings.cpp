@@ -178,9 +178,9 @@ bool Table::SendBlockLive() {
   return sent;
 }
 
-void Table::NoteBlockExchanged() {
-  if (const TBTMethod* bt = Link ? Link->LinkObject() : nullptr)
-    blockConverter_ = bt->DeviceAddress.load();
+std::string Table::LinkedConverter() const {
+  const TBTMethod* bt = Link ? Link->LinkObject() : nullptr;
+  return bt ? bt->DeviceAddress.load() : std::string();
 }
 
 void Table::KeepBlockThroughReconnect() {
@@ -188,10 +188,10 @@ void Table::KeepBlockThroughReconnect() {
   NoteBlockExchanged();
 }
 
-bool Table::TakeKeptBlock(const std::string& address) {
-  return std::exchange(keepBlock_, false) && BlockBelongsTo(address);
+bool Table::TakeKeptBlock() {
+  return std::exchange(keepBlock_, false) && BlockBelongsToLinkedConverter();
 }
 
-bool Table::BlockBelongsTo(const std::string& address) const {
-  return !blockConverter_.empty() && blockConverter_ == address;
+bool Table::BlockBelongsToLinkedConverter() const {
+  return !blockConverter_.empty() && blockConverter_ == LinkedConverter();
 }

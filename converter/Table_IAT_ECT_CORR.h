@@ -91,14 +91,14 @@ class Table : public plat::TComponent {
   // for the converter it was meant for. The next reconnect consumes the mark (TakeKeptBlock);
   // a read that stores values, or one the user asks for (EndKeptBlock), ends it.
   void KeepBlockThroughReconnect();
-  // The mark, taken by the reconnect to the converter at `address`: true when it was set for
-  // that converter. Cleared whatever the answer: a mark outlives no reconnect.
-  bool TakeKeptBlock(const std::string& address);
+  // The mark, taken by the reconnect to the converter the link is now to: true when it was set
+  // for that converter. Cleared whatever the answer: a mark outlives no reconnect.
+  bool TakeKeptBlock();
   void EndKeptBlock() { keepBlock_ = false; }
-  // The block shown is that converter's: since the program started its block was read from it,
-  // written to it or sent to it live, or a change was kept for it, and no other converter's
-  // since. A converter the dashboard holds no block of gets none unasked.
-  bool BlockBelongsTo(const std::string& address) const;
+  // The block shown is the linked converter's: since the program started its block was read
+  // from it, written to it or sent to it live, or a change was kept for it, and no other
+  // converter's since. A converter the dashboard holds no block of gets none unasked.
+  bool BlockBelongsToLinkedConverter() const;
 
   TRXTX* Link = nullptr;
   // Runs on the UI thread as soon as a write started by WriteToConverter has ended, before any
@@ -228,6 +228,8 @@ class Table : public plat::TComponent {
   bool keepBlock_ = false;
   // Address of the converter the block shown belongs to; empty before any exchange of a block.
   std::string blockConverter_;
-  // The block was exchanged with the converter the link is to (or was to, when it was lost).
-  void NoteBlockExchanged();
+  // The address of the converter the link is to (or was to, when it was lost); empty without one.
+  std::string LinkedConverter() const;
+  // The block was exchanged with the linked converter.
+  void NoteBlockExchanged() { blockConverter_ = LinkedConverter(); }
 };

@@ -112,28 +112,14 @@ void TOrlekLog::StartLog(std::int32_t /*msg*/, std::int32_t param) {
   // The run owns the channel from its first word: a read or a write that comes between the word
   // and the thread's first read waits for the stop instead of taking the stream's frames.
   TRunLinkHold hold(Link);
-  if (const std::optional<std::string> refusal = SendStart()) {
+  std::optional<std::string> failure = SendStart();
+  if (!failure) failure = StartThread(param, hold);
+  if (failure) {
     hold.Release();
     // Settled before the box, whose loop may let a search reconnect meanwhile: a start that did
-    // not go out is no run to resume.
+    // not go out, or that no thread reads, is no run to resume.
     FailStart();
-    plat::ShowMessage(*refusal);
-    return;
-  }
-  try {
-    thread_ = std::make_unique<TLogThread>(this, param);
-    thread_->AdoptLinkHold(std::move(hold));
-    thread_->Start();
-  } catch (const std::exception& e) {
-    // No thread reads the stream and none will end this run: the hold goes with the thread, the
-    // converter is told to stop, and the run is settled before the box.
-    plat::log::Warning(plat::log::TCategory::DataLog,
-                       std::string("log thread not started: ") + e.what());
-    thread_.reset();
-    hold.Release();
-    SendStop(false);
-    FailStart();
-    plat::ShowMessage(std::string(kThreadNotStartedText) + e.what());
+    plat::ShowMessage(*failure);
     return;
   }
   if (logTimer_) logTimer_->SetEnabled(true);
@@ -152,6 +138,23 @@ std::optional<std::string> TOrlekLog::SendStart() {
     return TRXTX::FailureText(e, TRXTX::kCommandLinkLostText);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> TOrlekLog::StartThread(std::int32_t param, TRunLinkHold& hold) {
+  try {
+    thread_ = std::make_unique<TLogThread>(this, param);
+    thread_->AdoptLinkHold(std::move(hold));
+    thread_->Start();
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    // No thread reads the stream and none will end this run: the hold goes with the thread, and
+    // the converter is told to stop.
+    plat::log::Warning(plat::log::TCategory::DataLog,
+                       std::string("log thread not started: ") + e.what());
+    thread_.reset();
+    SendStop(false);
+    return std::string(kThreadNotStartedText) + e.what();
+  }
 }
 
 // Back to the stopped state everywhere: the window restores its pictures and controls on

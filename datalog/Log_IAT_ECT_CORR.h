@@ -24,6 +24,7 @@ class TRXTX;
 class TTabGrid;
 class Table;
 class TLogThread;
+class TRunLinkHold;
 
 // msgLiveData: the last sample of the run, with the O2 gauge.
 struct TLiveDataMessage : TOrlekMessage {
@@ -61,8 +62,8 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   // ---- runs (UI thread)
   // Clears the channels, tells the converter to stream and starts the run's thread. A start that
   // cannot reach the converter, or whose thread cannot start, shows why and stops streaming
-  // again (msgStreamStopped). Kept: the
-  // system's interface passes the message id as msg; it has no effect.
+  // again (msgStreamStopped). Kept: the system's interface passes the message id as msg; it has
+  // no effect.
   void StartLog(std::int32_t msg, std::int32_t param);
   // Lets the thread append the whole frames already received, then stops its appends, tells the
   // converter to stop (unless the link is being restored), smooths the O2 channel and plots the
@@ -170,6 +171,9 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   // Purge and stream word under the exchange lock; what to tell the user when they could not be
   // sent.
   std::optional<std::string> SendStart();
+  // The run's thread, given the hold on the channel; what to tell the user when it could not be
+  // started (the stop word has then gone out).
+  std::optional<std::string> StartThread(std::int32_t param, TRunLinkHold& hold);
   // The stop word, unless the link is being restored.
   void SendStop(bool restoring);
   void FailStart();

@@ -258,8 +258,7 @@ void TTabbedForm::SendSettingsLive() {
 }
 
 void TTabbedForm::SendShownBlockToRun() {
-  if (!Table || !BTMethod || !Table->BlockBelongsTo(BTMethod->DeviceAddress.load())) return;
-  SendSettingsBlock();
+  if (Table && Table->BlockBelongsToLinkedConverter()) SendSettingsBlock();
 }
 
 void TTabbedForm::QueueShownBlockToRun() {

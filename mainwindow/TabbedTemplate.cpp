@@ -384,7 +384,7 @@ void TTabbedForm::Dispatch(TOrlekMessage& msg) {
       if (BTMethod->TakeLogResumed() && !StreamingRuns() && Log) Log->StopStrayStream();
       // A kept change is for the reconnect it was set for, whichever way that goes; on another
       // converter it is dropped and the read shows that converter's block.
-      const bool kept = Table->TakeKeptBlock(BTMethod->DeviceAddress.load());
+      const bool kept = Table->TakeKeptBlock();
       for (int i = 1; i < SettingsCombo->Count(); ++i)
         SettingsCombo->ListItem(i)->SetVisible(false);
       if (BTMethod->ReplyIsCurrentFirmware()) {

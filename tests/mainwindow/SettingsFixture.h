@@ -51,6 +51,18 @@ class HeldBoxSettingsTest : public SettingsTest {
     rt.SetDialogs(std::move(boxes));
   }
 
+  // The converter loses its power: the link drops, and its live block with it; its record starts
+  // afresh.
+  void RestartConverter() {
+    converter->DropLink();
+    converter->ClearRecord();
+  }
+  // The 34 bytes of a "fiub" block as the converter receives them.
+  static emu::Bytes LiveImage(const cmd::TSettingsValues& v) {
+    const cmd::TBlockImage image = cmd::BlockImage(v);
+    return emu::Bytes(image.begin(), image.end());
+  }
+
   testsupport::HeldBoxes* boxes_ = nullptr;
 };
 

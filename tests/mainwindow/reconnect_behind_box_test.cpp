@@ -177,16 +177,12 @@ TEST_P(ChangeCutByALostLink, OutlivesTheReconnectAndTheAdvisedWriteStoresIt) {
   const bool write = c.change == Change::PlusThenWrite || c.change == Change::TableFileThenWrite;
   boxes_->HoldFor(holdMs);
   // The converter restarts while the program is idle: before a live change, after a write's.
-  auto restart = [this] {
-    converter->DropLink();
-    converter->ClearRecord();
-  };
-  if (!write) restart();
+  if (!write) RestartConverter();
   MakeTheChange(c.change);
   const cmd::TSettingsValues tuners = Tab();
   ASSERT_NE(tuners, converters);
   if (write) {
-    restart();
+    RestartConverter();
     form->ReadTab_aniFinish(form->DashWriteTab_ani);
   }
   WaitForTheReconnectsRead();
@@ -199,8 +195,7 @@ TEST_P(ChangeCutByALostLink, OutlivesTheReconnectAndTheAdvisedWriteStoresIt) {
   EXPECT_EQ(form->Table->TabBackup.Values(), mine ? tuners : converters);
   const std::vector<emu::Command> blocks = CommandsOf("fiub");
   ASSERT_EQ(blocks.size(), 1u);
-  const cmd::TBlockImage image = cmd::BlockImage(tuners);
-  EXPECT_EQ(blocks[0].payload, emu::Bytes(image.begin(), image.end()));
+  EXPECT_EQ(blocks[0].payload, LiveImage(tuners));
 
   boxes_->HoldFor(kBoxAnsweredAtOnce);
   form->ReadTab_aniFinish(form->DashWriteTab_ani);

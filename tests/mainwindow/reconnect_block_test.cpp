@@ -26,11 +26,6 @@ class ReconnectBlock : public mwtest::HeldBoxSettingsTest {
     Press(form->PlusBtn);
     Release(form->PlusBtn);
   }
-  // The converter loses its power: the link drops, and its live block with it.
-  void Restart() {
-    converter->DropLink();
-    converter->ClearRecord();
-  }
   void Write() { form->ReadTab_aniFinish(form->DashWriteTab_ani); }
   // "+" on the angle offset, then the converter restarts and the write of the change fails: it
   // is kept. Returns the tuner's block.
@@ -38,7 +33,7 @@ class ReconnectBlock : public mwtest::HeldBoxSettingsTest {
     form->RbAlpha->SetIsChecked(true);
     Plus();
     const cmd::TSettingsValues tuners = Tab();
-    Restart();
+    RestartConverter();
     Write();
     return tuners;
   }
@@ -56,10 +51,6 @@ class ReconnectBlock : public mwtest::HeldBoxSettingsTest {
     for (const emu::Command& c : CommandsOf("fiub")) out.push_back(c.payload);
     return out;
   }
-  static emu::Bytes Image(const cmd::TSettingsValues& v) {
-    const cmd::TBlockImage image = cmd::BlockImage(v);
-    return emu::Bytes(image.begin(), image.end());
-  }
 };
 
 // ---- a run resumed after the converter restarted -----------------------------------------------
@@ -71,14 +62,14 @@ TEST_F(ReconnectBlock, RunResumedAfterARestartGetsTheBlockShown) {
   form->RbAlpha->SetIsChecked(true);
   Plus();
   const cmd::TSettingsValues tuners = Tab();
-  ASSERT_EQ(LiveBlocks(), std::vector<emu::Bytes>{Image(tuners)});
-  Restart();
+  ASSERT_EQ(LiveBlocks(), std::vector<emu::Bytes>{LiveImage(tuners)});
+  RestartConverter();
   RunUntil([this] { return converter->Streaming() && !LiveBlocks().empty(); });
   rt.Loop().RunFor(2000);
 
   EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(form->Stop_img->Visible());
-  EXPECT_EQ(LiveBlocks(), std::vector<emu::Bytes>{Image(tuners)});
+  EXPECT_EQ(LiveBlocks(), std::vector<emu::Bytes>{LiveImage(tuners)});
   EXPECT_EQ(Tab(), tuners);
   // The block went after the run's start, and no read met the stream.
   const std::vector<std::string> w = converter->Words();
@@ -114,8 +105,8 @@ TEST_F(ReconnectBlock, ChangeCutDuringARunGoesWithTheResume) {
   rt.Loop().RunFor(2000);
 
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kLiveLinkLostText)});
-  EXPECT_EQ(LiveBlocks(), std::vector<emu::Bytes>{Image(tuners)});
-  EXPECT_FALSE(form->Table->TakeKeptBlock(form->BTMethod->DeviceAddress.load()));
+  EXPECT_EQ(LiveBlocks(), std::vector<emu::Bytes>{LiveImage(tuners)});
+  EXPECT_FALSE(form->Table->TakeKeptBlock());
 }
 
 // A write cut by the lost link, then a start tapped inside the reconnect's read animation: the
@@ -130,7 +121,7 @@ TEST_F(ReconnectBlock, StartInsideTheReconnectsReadSendsTheKeptBlock) {
   EXPECT_EQ(Messages(), std::vector<std::string>{std::string(TRXTX::kWriteLinkLostText)});
   EXPECT_TRUE(converter->Streaming());
   EXPECT_EQ(CommandsOf("fiusfiur").size(), 0u);
-  EXPECT_EQ(LiveBlocks(), std::vector<emu::Bytes>{Image(tuners)});
+  EXPECT_EQ(LiveBlocks(), std::vector<emu::Bytes>{LiveImage(tuners)});
   EXPECT_EQ(Tab(), tuners);
   StartStop();
 }
@@ -144,7 +135,7 @@ TEST_F(ReconnectBlock, ReadTappedWhileSearchingEndsTheKeptChange) {
   Connect();
   const cmd::TSettingsValues converters = converter->GetSettings();
   form->RbAlpha->SetIsChecked(true);
-  Restart();
+  RestartConverter();
   Plus();                                          // cut by the dead link: kept
   form->ReadTab_aniFinish(form->DashReadTab_ani);  // refused: the search runs
   WaitForTheReconnect();
@@ -161,7 +152,7 @@ TEST_F(ReconnectBlock, KeptChangeOutlivesOnlyItsOwnReconnect) {
   Connect();
   const cmd::TSettingsValues converters = converter->GetSettings();
   form->RbAlpha->SetIsChecked(true);
-  Restart();
+  RestartConverter();
   emu::Faults f;
   f.dropAtWord = "fiusfiur";  // the reconnect's read is cut
   converter->SetFaults(f);
@@ -196,7 +187,7 @@ class TwoConverters : public ReconnectBlock {
 TEST_F(TwoConverters, KeptChangeIsDroppedOnAnotherConverter) {
   Connect();
   form->RbAlpha->SetIsChecked(true);
-  Restart();
+  RestartConverter();
   converter->SetIdentifyReply({});  // the first converter is gone for good
   Plus();
   WaitForTheReconnect();
@@ -214,7 +205,7 @@ TEST_F(TwoConverters, ResumedRunOnAnotherConverterGetsNoBlock) {
   StartStop();
   rt.Loop().RunFor(1000);
   converter->SetIdentifyReply({});
-  Restart();
+  RestartConverter();
   RunUntil([this] { return other->Streaming(); });
   rt.Loop().RunFor(2000);
 
@@ -247,7 +238,7 @@ TEST_P(RangeAfterKeptBlock, ReadOfAnInRangeBlockBlamesNobody) {
   ASSERT_FALSE(settings::OutOfRange(rows, Tab()).empty());
   ASSERT_TRUE(settings::OutOfRange(rows, converter->GetSettings()).empty());
   const cmd::TSettingsValues tuners = Tab();
-  Restart();
+  RestartConverter();
   Write();
   WaitForTheReconnect();
 
@@ -280,7 +271,7 @@ TEST_F(ReconnectBlock, MineBringsBackTheKeptChange) {
 TEST_F(ReconnectBlock, MineAfterAKeptPresetIsTheConvertersBlock) {
   Connect();
   const cmd::TSettingsValues converters = converter->GetSettings();
-  Restart();
+  RestartConverter();
   ChoosePreset(kFiatStiloPresetItem);  // cut by the dead link: kept
   WaitForTheReconnect();
   ChoosePreset(kMinePresetItem);

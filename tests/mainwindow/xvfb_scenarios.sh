@@ -557,22 +557,34 @@ scenario_start_after_unnoticed_loss() {
 # The dashboard's captions and chart: what a change and a read show.
 settings_area() { echo 0 66 394 420; }
 
-# Writes the values shown to a converter that restarted while the program was idle (WRITE_X: the
-# write button, on the page shown): the box says the write failed and the values shown are kept;
-# the search reads the converter again behind it; the dashboard still shows $changed, the
-# advised write stores it, and a read shows it again.
-write_after_restart() {
-  local port=$emulator_port
+# The converter (started again with the emulator OPTIONS given) restarts while the program is
+# idle, and the write of the values shown (WRITE_X: the write button, on the page shown) fails:
+# the box is answered after the search has found the converter again and read it; $answered is
+# the read's event.
+write_to_restarted_converter() {
+  local port=$emulator_port write_x=$1
+  shift
   stop_emulator
-  start_emulator --port "$port"
-  tap "$1" 32 # write
+  start_emulator --port "$port" "$@"
+  tap "$write_x" 32 # write
   wait_event 'write started'
   wait_box
   shot write-failed-box "$box"
   wait_event connected
   wait_event 'read ok'
+  answered=$seen
   answer_box
+  # The write's end toast comes after its box.
   wait_event 'anim-end ToastAnimation'
+}
+
+# Writes the values shown to a converter that restarted while the program was idle (WRITE_X as
+# above): the box says the write failed and the values shown are kept; the search reads the
+# converter again behind it; the dashboard still shows $changed, the advised write stores it, and
+# a read shows it again.
+write_after_restart() {
+  local answered
+  write_to_restarted_converter "$1"
   shot change-kept
   # shellcheck disable=SC2046  # the area is four numbers
   expect_region "the dashboard still shows the change" $(settings_area) same "$changed"
@@ -664,25 +676,6 @@ scenario_resumed_run_gets_the_block() {
   stop_emulator
 }
 
-# The converter (started with the emulator OPTIONS given) restarts while the program is idle,
-# and the write of the block shown fails: the box is answered after the search has found the
-# converter again and read it.
-write_to_restarted_converter() {
-  local port=$emulator_port
-  stop_emulator
-  start_emulator --port "$port" "$@"
-  tap 164 32 # the dashboard's write
-  wait_event 'write started'
-  wait_box
-  shot write-failed-box "$box"
-  wait_event connected
-  wait_event 'read ok'
-  answered=$seen
-  answer_box
-  # The write's end toast comes after its box.
-  wait_event 'anim-end ToastAnimation'
-}
-
 scenario_kept_block_blames_nobody() {
   # "Fiat Stilo" and "+" twice make a block the program's own check flags; the converter restarts
   # and the write fails. The reconnect reads the converter's own block, which is in range: no
@@ -697,7 +690,7 @@ scenario_kept_block_blames_nobody() {
   tap 354 356
   shot fiat-stilo-plus-twice
   local changed=$shot_file answered
-  write_to_restarted_converter
+  write_to_restarted_converter 164 # the dashboard's write button
   event_since "$answered" 'box shown [0-9]+' && fail "a box came up after the reconnect's read"
   shot kept-without-a-range-box
   # shellcheck disable=SC2046  # the area is four numbers
@@ -715,7 +708,7 @@ scenario_mine_keeps_the_kept_change() {
   tap 354 356 # "+"
   shot plus-on-mine
   local changed=$shot_file answered
-  write_to_restarted_converter --id 3
+  write_to_restarted_converter 164 --id 3
   tap 197 356 # the preset drop-down: "Mine", "NEW Standard", "OLD Standard"
   tap 197 422 # "NEW Standard"
   shot new-standard
