@@ -50,6 +50,7 @@ void Usage() {
       "[--streaming]\n"
       "       [--corrupt-frames FROM [COUNT]] [--cut-frame N [BYTES]] [--silent-from N]\n"
       "       [--drop-at-frame N] [--drip-read MS] [--store-interval MS] [--commands FILE]\n"
+      "       [--settings V0,...,V16]\n"
       "  PORT           TCP port on 127.0.0.1 (default %d, 0 for any free port)\n"
       "  --id N         converter id of the identify reply (default 4)\n"
       "  --firmware N   firmware byte of the identify reply (default 17, version 1.7)\n"
@@ -69,7 +70,9 @@ void Usage() {
       "                 every MS milliseconds (default 10)\n"
       "  --commands FILE  keeps FILE up to date with the commands received, one\n"
       "                 \"WORD PAYLOAD-LENGTH PAYLOAD-HEX\" line each (\"-\" for bytes\n"
-      "                 that form no command), renewed every %d ms\n",
+      "                 that form no command), renewed every %d ms\n"
+      "  --settings V0,...,V16  the 17 settings the converter stores (signed 16-bit),\n"
+      "                 in place of its default block\n",
       kDefaultPort, kCommandsEveryMs);
 }
 
@@ -81,12 +84,30 @@ bool ToInt(const char* s, long lo, long hi, long& out) {
   return *s && *end == '\0' && out >= lo && out <= hi;
 }
 
+// Seventeen signed 16-bit numbers separated by commas.
+bool ToSettings(const char* s, emu::Settings& out) {
+  std::string text = s;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::size_t comma = text.find(',', from);
+    const bool last = i + 1 == out.size();
+    if ((comma == std::string::npos) != last) return false;
+    const std::string field = text.substr(from, last ? std::string::npos : comma - from);
+    long v = 0;
+    if (!ToInt(field.c_str(), INT16_MIN, INT16_MAX, v)) return false;
+    out[i] = static_cast<std::int16_t>(v);
+    from = comma + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   long port = kDefaultPort, id = 4, firmware = 0x11, replyBytes = 3;
   bool streaming = false;
   std::string commandsFile;
+  emu::Settings settings = emu::kPresetOldStandard;
   emu::Faults faults;
   emu::Timing timing;
   // An optional second number after an option's first.
@@ -143,6 +164,8 @@ int main(int argc, char** argv) {
       ok = number(i, 1, kIntervalMaxMs, timing.progressIntervalMs);
     } else if (a == "--commands" && hasValue) {
       commandsFile = argv[++i];
+    } else if (a == "--settings" && hasValue) {
+      ok = ToSettings(argv[++i], settings);
     } else if (a == "-h" || a == "--help") {
       Usage();
       return 0;
@@ -155,7 +178,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto conv = std::make_shared<emu::Converter>();
+  auto conv = std::make_shared<emu::Converter>(settings);
   const auto fw = static_cast<std::uint8_t>(firmware);
   const emu::Bytes full = {static_cast<std::uint8_t>(id & 0xFF), static_cast<std::uint8_t>(id >> 8),
                            fw};

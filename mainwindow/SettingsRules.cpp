@@ -55,6 +55,21 @@ bool Move(const TTable& t, cmd::TSettingsValues& v, std::size_t i, int d, bool p
   return true;
 }
 
+// Both rows take one source's value after every step of the same presets, so they are equal in
+// every block those presets' steps make.
+bool CoupledAlike(const TRow& a, const TRow& b) {
+  return a.coupling.presets != 0 && a.coupling.presets == b.coupling.presets &&
+         a.coupling.source == b.coupling.source && a.coupling.mirrored == b.coupling.mirrored;
+}
+
+// Entry i lies on the wrong side of its neighbour n, `up` the neighbour above it.
+bool OutOfOrder(const TTable& t, const cmd::TSettingsValues& v, std::size_t i, std::size_t n,
+                bool up) {
+  if (n == kNoNeighbour) return false;
+  if (v[i] == v[n]) return !CoupledAlike(t[i], t[n]);
+  return up ? v[i] > v[n] : v[i] < v[n];
+}
+
 }  // namespace
 
 // The rows in index order; a row's limits are those the plus and minus keep.
@@ -233,24 +248,32 @@ std::vector<std::size_t> OutOfRange(const TTable& table, const cmd::TSettingsVal
   for (std::size_t i = 0; i < table.size(); ++i) {
     const TRow& r = table[i];
     const int x = v[i];
-    const bool outside = x < r.min || x > r.max || (r.below != kNoNeighbour && x <= v[r.below]) ||
-                         (r.above != kNoNeighbour && x >= v[r.above]);
+    const bool outside = x < r.min || x > r.max || OutOfOrder(table, v, i, r.below, false) ||
+                         OutOfOrder(table, v, i, r.above, true);
     if (outside) out.push_back(i);
   }
   return out;
 }
 
-std::string OutOfRangeWarning(const TTable& table, const std::vector<std::size_t>& entries) {
+std::string OutOfRangeWarning(const TTable& table, const std::vector<std::size_t>& entries,
+                              bool keptShown) {
   if (entries.empty()) return {};
   std::string names;
   for (std::size_t i : entries) {
     if (!names.empty()) names += ", ";
     names += table[i].name;
   }
-  return "The converter sent settings out of range: " + names +
-         ".\nThey are shown as read; please check them before you change or write them.\n\n"
-         "Конвертер прислал настройки вне допустимых пределов: " +
-         names + ".\nОни показаны как считаны; проверьте их, прежде чем менять или записывать.";
+  const std::string_view english =
+      keptShown ? ".\nThe settings shown are yours, kept through the reconnect; the write stores "
+                  "them in place of the converter's.\n\n"
+                : ".\nThey are shown as read; please check them before you change or write "
+                  "them.\n\n";
+  const std::string_view russian =
+      keptShown ? ".\nПоказаны ваши настройки, сохранённые при переподключении; запись сохранит "
+                  "их в конвертере вместо его собственных."
+                : ".\nОни показаны как считаны; проверьте их, прежде чем менять или записывать.";
+  return "The converter sent settings out of range: " + names + std::string(english) +
+         "Конвертер прислал настройки вне допустимых пределов: " + names + std::string(russian);
 }
 
 int StepSelector(const std::vector<bool>& visible, int selected, bool plus) {

@@ -88,7 +88,8 @@ struct TRow {
   bool minusClamps = false;
   // The angles of one output keep their order: a step towards a neighbour is bounded by it
   // instead of by min or max, and with `pushes` a step that the neighbour blocks moves the
-  // neighbour along (and that one its own, the same way). A read is checked against both.
+  // neighbour along (and that one its own, the same way). A read is checked against both; a
+  // neighbour that a preset's coupling sets from the same source as this one may equal it.
   std::size_t below = kNoNeighbour;
   std::size_t above = kNoNeighbour;
   bool pushes = false;
@@ -116,7 +117,9 @@ void ApplyCouplings(const TTable& table, cmd::TSettingsValues& v, std::string_vi
 [[nodiscard]] std::vector<std::size_t> OutOfRange(const TTable& table,
                                                   const cmd::TSettingsValues& v);
 // The warning that names those entries, in English and Russian; empty when there are none.
-std::string OutOfRangeWarning(const TTable& table, const std::vector<std::size_t>& entries);
+// `keptShown`: the dashboard shows the tuner's kept block, not the values read.
+std::string OutOfRangeWarning(const TTable& table, const std::vector<std::size_t>& entries,
+                              bool keptShown = false);
 
 // The item a selector step selects, given which items are visible and the selected one (-1 for
 // none); -1 when no item is visible.

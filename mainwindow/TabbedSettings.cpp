@@ -147,9 +147,10 @@ int TTabbedForm::CheckedSetting() const {
   return -1;
 }
 
-void TTabbedForm::WarnSettingsOutOfRange(const cmd::TSettingsValues& read) {
+void TTabbedForm::WarnSettingsOutOfRange(const cmd::TSettingsValues& read, bool keptShown) {
   const settings::TTable& rows = SettingsRows();
-  const std::string text = settings::OutOfRangeWarning(rows, settings::OutOfRange(rows, read));
+  const std::string text =
+      settings::OutOfRangeWarning(rows, settings::OutOfRange(rows, read), keptShown);
   if (!text.empty()) plat::ShowMessage(text);
 }
 

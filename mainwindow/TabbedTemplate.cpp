@@ -726,8 +726,9 @@ void TTabbedForm::ReadTab_aniFinish(plat::TComponent* sender) {
         KeepShownBlockAsMine();
       }
       if (sender->Tag == kDashReadTag) ShowBusy(false);
-      // The values read are checked, not a kept block put back over them.
-      if (ok) WarnSettingsOutOfRange(read);
+      // The values read are checked, not a kept block put back over them; the box says which
+      // of the two is shown.
+      if (ok) WarnSettingsOutOfRange(read, keep);
       plat::ReportScriptEvent(ok ? "read ok" : "read failed");
       break;
     }

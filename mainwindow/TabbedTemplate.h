@@ -368,8 +368,8 @@ class TTabbedForm : public plat::TForm, public TOrlekReceiver, public TMafBoxes 
   // is given here (tests), which must then outlive the window.
   void UseSettingsTable(const settings::TTable& rows);
   // After a read: one message naming the settings of the block read that came out of range
-  // (they stay as read).
-  void WarnSettingsOutOfRange(const cmd::TSettingsValues& read);
+  // (they stay as read, unless `keptShown`: the tuner's kept block was put back over them).
+  void WarnSettingsOutOfRange(const cmd::TSettingsValues& read, bool keptShown = false);
   void MinusBtnClick(plat::TComponent* sender);
   void MinusBtnMouseDown(plat::TComponent* sender, plat::TMouseButton button,
                          plat::TShiftState shift, float x, float y);

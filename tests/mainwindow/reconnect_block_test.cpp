@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/Presets.h"
@@ -216,24 +217,22 @@ TEST_F(TwoConverters, ResumedRunOnAnotherConverterGetsNoBlock) {
 // ---- the range check and "Mine" after a kept change
 // ------------------------------------------------
 
-enum class OutOfRangeChange { FiatStiloPlusTwice, TableFile };
+// Table files whose values above 255 come back as their low bytes: a block the tuner has that
+// the steps cannot make.
+struct OutOfRangeFile {
+  const char* name;
+  std::string_view bytes;
+};
 
 class RangeAfterKeptBlock : public ReconnectBlock,
-                            public ::testing::WithParamInterface<OutOfRangeChange> {};
+                            public ::testing::WithParamInterface<OutOfRangeFile> {};
 
 TEST_P(RangeAfterKeptBlock, ReadOfAnInRangeBlockBlamesNobody) {
   Connect();
-  if (GetParam() == OutOfRangeChange::FiatStiloPlusTwice) {
-    ChoosePreset(kFiatStiloPresetItem);
-    Plus();
-    Plus();
-  } else {
-    // Values above 255 come back as their low bytes: OUT2's angles fall below their neighbours.
-    const std::filesystem::path file = WorkFolder() / "car.tab";
-    std::ofstream(file, std::ios::binary)
-        .write("\x1e\xa3\x00\xe1\xe0\x00\x2e\x90\x20\x84\xaa\x14\xe0\x00\x52\xff\x00", 17);
-    Choose(false, "tab", file.string());
-  }
+  const std::filesystem::path file = WorkFolder() / "car.tab";
+  std::ofstream(file, std::ios::binary)
+      .write(GetParam().bytes.data(), static_cast<std::streamsize>(GetParam().bytes.size()));
+  Choose(false, "tab", file.string());
   const settings::TTable& rows = settings::kSettingsTable;
   ASSERT_FALSE(settings::OutOfRange(rows, Tab()).empty());
   ASSERT_TRUE(settings::OutOfRange(rows, converter->GetSettings()).empty());
@@ -246,14 +245,42 @@ TEST_P(RangeAfterKeptBlock, ReadOfAnInRangeBlockBlamesNobody) {
   EXPECT_EQ(Tab(), tuners);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, RangeAfterKeptBlock,
-                         ::testing::Values(OutOfRangeChange::FiatStiloPlusTwice,
-                                           OutOfRangeChange::TableFile),
-                         [](const auto& info) {
-                           return info.param == OutOfRangeChange::TableFile
-                                      ? "table_file"
-                                      : "fiat_stilo_plus_twice";
-                         });
+using namespace std::string_view_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Files, RangeAfterKeptBlock,
+    ::testing::Values(
+        // OUT2's angles fall below their neighbours.
+        OutOfRangeFile{"out2_angles",
+                       "\x1e\xa3\x00\xe1\xe0\x00\x2e\x90\x20\x84\xaa\x14\xe0\x00\x52\xff\x00"sv},
+        // OUT1 alpha-min lies above its alpha-hyst; the angle offset is -12.8°, past its limit.
+        OutOfRangeFile{"out1_angles_and_offset",
+                       "\x1e\xa3\xf0\x20\xe0\x00\x2e\x10\x20\x84\xaa\x14\xe0\x00\x52\xff\x80"sv}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The converter holds values out of range and the tuner's change was kept through a reconnect:
+// the box after the reconnect's read names the converter's values, and says that the block shown
+// is the tuner's, which the write stores in their place.
+TEST_F(ReconnectBlock, RangeBoxOverAKeptChangeSaysTheTunersBlockIsShown) {
+  Connect();
+  emu::Settings stored = converter->GetSettings();
+  stored[settings::kAtMin] = 300;
+  converter->SetSettings(stored);
+  form->ReadTab_aniFinish(form->DashReadTab_ani);
+  const settings::TTable& rows = settings::kSettingsTable;
+  const std::vector<std::size_t> named = {settings::kAtMin};
+  ASSERT_EQ(Messages(), std::vector<std::string>{settings::OutOfRangeWarning(rows, named)});
+  rt.Headless().ClearMessages();
+  const cmd::TSettingsValues tuners = PlusThenWriteToARestartedConverter();
+  WaitForTheReconnect();
+
+  EXPECT_EQ(Messages(), (std::vector<std::string>{std::string(TRXTX::kWriteLinkLostText),
+                                                  settings::OutOfRangeWarning(rows, named, true)}));
+  EXPECT_EQ(Tab(), tuners);
+  // The write the box speaks of stores the tuner's block.
+  Write();
+  RunUntil([this] { return !form->Table->WriteRunning(); });
+  EXPECT_EQ(converter->GetSettings(), tuners);
+}
 
 TEST_F(ReconnectBlock, MineBringsBackTheKeptChange) {
   Connect();

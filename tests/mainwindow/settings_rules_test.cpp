@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/Presets.h"
@@ -225,7 +228,10 @@ TEST(SettingsRules, ReadValuesOutsideTheirLimitsAreNamed) {
       {"negative level", {{0, -1}}, {0}},
       {"OUT1 angles out of order", {{2, 225}}, {2, 3}},
       {"OUT1 alpha-hyst above 895", {{3, 896}}, {3}},
-      {"OUT2 alpha-wot not between its neighbours", {{8, 900}}, {8, 9}},
+      {"OUT2 alpha-wot above alpha-max", {{8, 880}, {9, 870}}, {8, 9}},
+      {"OUT2 alpha-wot equal to alpha-max, as Fiat Stilo couples them", {{8, 900}}, {}},
+      {"OUT2 alpha-min equal to alpha-wot", {{7, 800}}, {7, 8}},
+      {"OUT2 alpha-max above 900 beside an equal alpha-wot", {{8, 901}, {9, 901}}, {8, 9}},
       {"AT angle above 900", {{14, 901}}, {14}},
       {"the carried entry takes anything", {{15, -32768}}, {}},
   };
@@ -233,6 +239,78 @@ TEST(SettingsRules, ReadValuesOutsideTheirLimitsAreNamed) {
     cmd::TSettingsValues v = kGood;
     for (auto [i, x] : c.change) v[i] = static_cast<std::int16_t>(x);
     EXPECT_EQ(settings::OutOfRange(kSettingsTable, v), c.named) << c.name;
+  }
+}
+
+// Every block the presets, the plus and minus steps and the couplings of the preset selected can
+// make passes the check of a read: a converter that stores one of them is never blamed for it.
+TEST(SettingsRules, NoBlockTheStepsMakeIsOutOfRange) {
+  const settings::TTable& rows = kSettingsTable;
+  std::vector<cmd::TSettingsValues> presets;
+  for (const auto& p : kPresetValues) {
+    cmd::TSettingsValues v{};
+    std::copy(p.begin(), p.end(), v.begin());
+    presets.push_back(v);
+  }
+  // "Mine" starts from the block of a fresh start (the new standard preset), and from a tuned
+  // Fiat Stilo block read back from the converter.
+  cmd::TSettingsValues stilo = presets[kFiatStiloPresetItem - 1];
+  settings::Step(rows, stilo, settings::kOut1Min, true);
+  settings::ApplyCouplings(rows, stilo, kPresetItemTexts[kFiatStiloPresetItem]);
+  struct Start {
+    std::size_t item;
+    cmd::TSettingsValues block;
+  };
+  std::vector<Start> starts = {{kMinePresetItem, presets[0]}, {kMinePresetItem, stilo}};
+  for (std::size_t item = 1; item < kPresetItemCount; ++item)
+    starts.push_back({item, presets[item - 1]});
+
+  // Enough steps to take any entry from one end of its limits to the other.
+  constexpr int kSweep = 1100;
+  const std::pair<bool, int> passes[] = {{true, kSweep}, {false, 2 * kSweep}, {true, kSweep / 2}};
+  for (const Start& s : starts) {
+    const std::string_view text = kPresetItemTexts[s.item];
+    cmd::TSettingsValues v = s.block;
+    ASSERT_EQ(settings::OutOfRange(rows, v), std::vector<std::size_t>{}) << text;
+    // Every setting, also those whose controls the preset disables: a radio button checked
+    // before the choice still steps.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      for (const auto& [plus, count] : passes)
+        for (int k = 0; k < count; ++k) {
+          settings::Step(rows, v, i, plus);
+          settings::ApplyCouplings(rows, v, text);
+          ASSERT_EQ(settings::OutOfRange(rows, v), std::vector<std::size_t>{})
+              << text << ", " << rows[i].name << (plus ? " plus " : " minus ") << k;
+        }
+  }
+}
+
+// Steps of random settings in random directions, with a preset chosen now and then: a chosen
+// preset loads its block, and "Mine" takes on the block shown, as a write and a read make it.
+TEST(SettingsRules, NoBlockARandomWalkOfStepsAndPresetsMakesIsOutOfRange) {
+  const settings::TTable& rows = kSettingsTable;
+  std::mt19937 random(20261213);
+  std::size_t item = kNewStandardPresetItem;
+  cmd::TSettingsValues v{};
+  auto choose = [&](std::size_t next) {
+    item = next;
+    if (item == kMinePresetItem) return;
+    const auto& p = kPresetValues[item - 1];
+    v = {};
+    std::copy(p.begin(), p.end(), v.begin());
+  };
+  choose(item);
+  for (int k = 0; k < 100000; ++k) {
+    if (random() % 500 == 0) {
+      choose(random() % kPresetItemCount);
+    } else {
+      const std::size_t i = random() % rows.size();
+      const bool plus = random() % 2 == 0;
+      settings::Step(rows, v, i, plus);
+      settings::ApplyCouplings(rows, v, kPresetItemTexts[item]);
+    }
+    ASSERT_EQ(settings::OutOfRange(rows, v), std::vector<std::size_t>{})
+        << kPresetItemTexts[item] << ", move " << k;
   }
 }
 
@@ -245,6 +323,29 @@ TEST(SettingsRules, OutOfRangeWarningNamesTheSettingsInBothLanguages) {
   const std::string russian = text.substr(gap + 2);
   EXPECT_NE(english.find("out of range: OUT1 αmin, α offset."), std::string::npos) << english;
   EXPECT_NE(russian.find("вне допустимых пределов: OUT1 αmin, α offset."), std::string::npos)
+      << russian;
+  EXPECT_NE(english.find("shown as read"), std::string::npos) << english;
+  EXPECT_NE(russian.find("показаны как считаны"), std::string::npos) << russian;
+}
+
+// With the tuner's kept block put back over the values read, the box still names the converter's
+// values but says that the block shown is the tuner's and that the write stores it.
+TEST(SettingsRules, OutOfRangeWarningOverAKeptBlockSaysTheTunersBlockIsShown) {
+  const std::string text = settings::OutOfRangeWarning(kSettingsTable, {8}, true);
+  const std::size_t gap = text.find("\n\n");
+  ASSERT_NE(gap, std::string::npos);
+  const std::string english = text.substr(0, gap);
+  const std::string russian = text.substr(gap + 2);
+  EXPECT_NE(english.find("out of range: OUT2 αwot."), std::string::npos) << english;
+  EXPECT_NE(russian.find("вне допустимых пределов: OUT2 αwot."), std::string::npos) << russian;
+  EXPECT_EQ(english.find("shown as read"), std::string::npos) << english;
+  EXPECT_EQ(russian.find("показаны как считаны"), std::string::npos) << russian;
+  EXPECT_NE(english.find("The settings shown are yours, kept"), std::string::npos) << english;
+  EXPECT_NE(english.find("the write stores them in place of the converter's"), std::string::npos)
+      << english;
+  EXPECT_NE(russian.find("Показаны ваши настройки"), std::string::npos) << russian;
+  EXPECT_NE(russian.find("запись сохранит их в конвертере вместо его собственных"),
+            std::string::npos)
       << russian;
 }
 

@@ -588,15 +588,31 @@ write_after_restart() {
   shot change-kept
   # shellcheck disable=SC2046  # the area is four numbers
   expect_region "the dashboard still shows the change" $(settings_area) same "$changed"
-  tap 164 32 # the write the box advised
-  wait_event 'write ok'
-  wait_event 'anim-end ToastAnimation'
+  write_settings # the write the box advised
   tap 102 32 # read back
   wait_event 'read ok'
   wait_event 'anim-end ToastAnimation'
   shot read-after-the-advised-write
   # shellcheck disable=SC2046
   expect_region "the converter holds the change" $(settings_area) same "$changed"
+}
+
+# A table file whose values above 255 come back as their low bytes: OUT2's angles fall out of
+# order, a block the steps cannot make. Opened as the one table file of the folder.
+open_out_of_range_table_file() {
+  printf '\x1e\xa3\x00\xe1\xe0\x00\x2e\x90\x20\x84\xaa\x14\xe0\x00\x52\xff\x00' >"$folder/car.tab"
+  open_table_file
+}
+
+# Opens the one table file of the program's folder on the table page (F10 shows it).
+open_table_file() {
+  key F10
+  wait_event 'page 1'
+  tap 174 30 # open
+  wait_browser
+  tap 200 137 "$browser" # the one table file
+  tap 315 655 "$browser" # OK loads it
+  wait_event 'file opened tab'
 }
 
 scenario_plus_kept_through_reconnect() {
@@ -624,13 +640,7 @@ scenario_table_file_kept_through_reconnect() {
   first_start "$emulator_backend"
   connect
   printf '\x3c\xc8\x32\xfa\xc8\x00\xb4\x64\xc8\xe6\xc8\x14\xe0\x00\x52\xff\x00' >"$folder/car.tab"
-  key F10
-  wait_event 'page 1'
-  tap 174 30 # open
-  wait_browser
-  tap 200 137 "$browser" # the one table file
-  tap 315 655 "$browser" # OK loads it
-  wait_event 'file opened tab'
+  open_table_file
   show_page dashboard
   shot file-opened
   local changed=$shot_file
@@ -677,24 +687,128 @@ scenario_resumed_run_gets_the_block() {
 }
 
 scenario_kept_block_blames_nobody() {
-  # "Fiat Stilo" and "+" twice make a block the program's own check flags; the converter restarts
-  # and the write fails. The reconnect reads the converter's own block, which is in range: no
-  # box blames the converter, and the dashboard keeps the tuner's block.
+  # A table file puts OUT2's angles out of order: a block the program's own check flags. The
+  # converter restarts and the write fails. The reconnect reads the converter's own block, which
+  # is in range: no box blames the converter, and the dashboard keeps the tuner's block.
   start_emulator
   first_start "$emulator_backend"
   connect
-  tap 197 356 # the preset drop-down: "Mine", "Fiat Stilo"
-  shot preset-drop-down
-  tap 197 422 # "Fiat Stilo"
-  tap 354 356 # "+" twice
-  tap 354 356
-  shot fiat-stilo-plus-twice
+  open_out_of_range_table_file
+  show_page dashboard
+  shot out-of-range-file
   local changed=$shot_file answered
   write_to_restarted_converter 164 # the dashboard's write button
   event_since "$answered" 'box shown [0-9]+' && fail "a box came up after the reconnect's read"
   shot kept-without-a-range-box
   # shellcheck disable=SC2046  # the area is four numbers
   expect_region "the dashboard still shows the change" $(settings_area) same "$changed"
+  close_program
+  stop_emulator
+}
+
+# Reads the settings from the dashboard; $event is "read ok", or "box shown ID" when a box came
+# up before the read ended.
+read_settings() {
+  tap 102 32 # read
+  wait_event 'read started'
+  wait_event 'read ok|box shown [0-9]+'
+}
+
+# Answers the range box a read brought up ($box, shown at the last event waited for); waits for
+# the read's end and its toast, which may fade behind the box.
+answer_range_box() {
+  local at_box=$seen after
+  answer_box
+  wait_event 'read ok'
+  after=$seen
+  seen=$at_box
+  wait_event 'anim-end ToastAnimation'
+  [ "$seen" -gt "$after" ] || seen=$after
+}
+
+# Writes the values shown from the dashboard and waits for the write's end and its toast.
+write_settings() {
+  tap 164 32 # write
+  wait_event 'write ok'
+  wait_event 'anim-end ToastAnimation'
+}
+
+scenario_stilo_reads_back_without_a_box() {
+  # "Fiat Stilo" and "+": the preset's couplings make OUT2's alpha-wot and alpha-max equal. Written
+  # and read back, the block brings no range box. A block the steps cannot make (from a table file
+  # with values above 255), written and read back, still does.
+  start_emulator # its id offers "Fiat Stilo"
+  first_start "$emulator_backend"
+  connect
+  tap 197 356 # the preset drop-down: "Mine", "Fiat Stilo"
+  tap 197 422 # "Fiat Stilo"
+  tap 354 356 # "+"
+  shot fiat-stilo-plus
+  write_settings
+  shot written # now on "Mine"
+  local written=$shot_file
+  read_settings
+  [ "$event" = "read ok" ] || fail "a box came up on reading back the block the steps made"
+  wait_event 'anim-end ToastAnimation'
+  shot read-back-without-a-box
+  # shellcheck disable=SC2046  # the area is four numbers
+  expect_region "the converter holds the tuned block" $(settings_area) same "$written"
+
+  open_out_of_range_table_file
+  show_page dashboard
+  write_settings
+  read_settings
+  [ "$event" != "read ok" ] || fail "no range box for a block out of range"
+  box=${event##* }
+  shot range-box "$box"
+  answer_range_box
+  close_program
+  stop_emulator
+}
+
+scenario_kept_change_over_an_out_of_range_block() {
+  # The converter holds a block out of range (AT min 300): the connect's read says so. "+" is kept
+  # through a restart of the converter: the range box after the reconnect's read names the
+  # converter's value and says that the block shown is the tuner's, which the write stores in its
+  # place; it does.
+  local stored=30,931,0,225,992,0,814,144,800,900,938,300,224,0,850,1023,0
+  start_emulator --settings "$stored"
+  first_start "$emulator_backend"
+  show_page bluetooth
+  tap_bar bluetooth
+  wait_event connected
+  wait_box
+  shot range-box-on-connect "$box"
+  answer_range_box
+  tap 354 356 # "+"
+  shot plus-on-the-out-of-range-block
+  local changed=$shot_file port=$emulator_port write_box
+  stop_emulator
+  start_emulator --port "$port" --settings "$stored"
+  tap 164 32 # write
+  wait_event 'write started'
+  wait_box
+  write_box=$box
+  wait_event connected
+  wait_event 'box shown [0-9]+'
+  box=${event##* }
+  shot range-box-over-the-kept-change "$box"
+  answer_box
+  wait_event 'read ok'
+  box=$write_box
+  answer_box
+  wait_event 'anim-end ToastAnimation'
+  shot kept-change
+  # shellcheck disable=SC2046  # the area is four numbers
+  expect_region "the dashboard shows the tuner's block" $(settings_area) same "$changed"
+  write_settings # the write the box speaks of
+  read_settings
+  [ "$event" != "read ok" ] || fail "no range box for the block out of range written"
+  box=${event##* }
+  answer_range_box
+  shot read-after-the-write
+  # shellcheck disable=SC2046
+  expect_region "the converter holds the tuner's block" $(settings_area) same "$changed"
   close_program
   stop_emulator
 }
