@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -123,15 +124,23 @@ bool Table::WriteToConverter() {
   Link->Claim();
   writeRunning_ = true;
   writing_ = Tab.Values();
+  std::unique_ptr<TWriteTabToConverterThread> writer;
   try {
-    auto* writer = new TWriteTabToConverterThread(Link, OnDone, OnStatus, this);
+    writer = std::make_unique<TWriteTabToConverterThread>(Link, OnDone, OnStatus, this);
     writer->Start();
-    return true;
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // Nothing went out: the link and the write button are free again before the box.
+    writer.reset();
     Link->Unclaim();
     writeRunning_ = false;
-    throw;
+    plat::log::Warning(plat::log::TCategory::Converter,
+                       std::string("settings writer not started: ") + e.what());
+    plat::ShowMessage(std::string(kWriterNotStartedText) + e.what());
+    return false;
   }
+  // Running: it frees itself when it ends, perhaps already.
+  static_cast<void>(writer.release());
+  return true;
 }
 
 void Table::WriteEnded(TWriteEnd end) {

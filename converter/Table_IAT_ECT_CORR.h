@@ -45,6 +45,10 @@ class Table : public plat::TComponent {
   static constexpr std::string_view kWaitDataloggerText =
       "Waiting  for a dataloger's stop.\nPlease try again.\n\n"
       "Ждем остановки даталогера\n Пожалуйста попробуйте еще раз";
+  // A write whose thread could not be started; the reason follows.
+  static constexpr std::string_view kWriterNotStartedText =
+      "The settings were not written: the write could not be started.\n"
+      "Настройки не записаны: запись не удалось запустить.\n\n";
 
   // Stores the callbacks and loads the default preset.
   void InitSettings(TTextCallback onStatus, TTextCallback onDone);
@@ -70,7 +74,7 @@ class Table : public plat::TComponent {
   // refused or failed (Tab unchanged).
   bool ReadFromConverter();
   // Starts the verified write of Tab on a thread of its own and returns at once. False when it
-  // was refused.
+  // was refused or its thread could not be started (a box says which).
   bool WriteToConverter();
   // A settings writer started by WriteToConverter has not ended yet.
   bool WriteRunning() const { return writeRunning_.load(); }

@@ -113,12 +113,15 @@ void TOrlekLog::StartLog(std::int32_t /*msg*/, std::int32_t param) {
   // and the thread's first read waits for the stop instead of taking the stream's frames.
   TRunLinkHold hold(Link);
   std::optional<std::string> failure = SendStart();
+  const bool startWordSent = !failure;
   if (!failure) failure = StartThread(param, hold);
   if (failure) {
     hold.Release();
-    // Settled before the box, whose loop may let a search reconnect meanwhile: a start that did
-    // not go out, or that no thread reads, is no run to resume.
+    // Settled before the stop word and the box, either of which may serve the loop and let a
+    // search reconnect meanwhile: a start that did not go out, or that no thread reads, is no
+    // run to resume. A start word that went out is taken back.
     FailStart();
+    if (startWordSent) SendStop(false);
     plat::ShowMessage(*failure);
     return;
   }
@@ -147,12 +150,10 @@ std::optional<std::string> TOrlekLog::StartThread(std::int32_t param, TRunLinkHo
     thread_->Start();
     return std::nullopt;
   } catch (const std::exception& e) {
-    // No thread reads the stream and none will end this run: the hold goes with the thread, and
-    // the converter is told to stop.
+    // No thread reads the stream and none will end this run: the hold goes with the thread.
     plat::log::Warning(plat::log::TCategory::DataLog,
                        std::string("log thread not started: ") + e.what());
     thread_.reset();
-    SendStop(false);
     return std::string(kThreadNotStartedText) + e.what();
   }
 }

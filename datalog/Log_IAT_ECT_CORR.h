@@ -61,9 +61,10 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
 
   // ---- runs (UI thread)
   // Clears the channels, tells the converter to stream and starts the run's thread. A start that
-  // cannot reach the converter, or whose thread cannot start, shows why and stops streaming
-  // again (msgStreamStopped). Kept: the system's interface passes the message id as msg; it has
-  // no effect.
+  // cannot reach the converter, or whose thread cannot start, first stops streaming again
+  // (msgStreamStopped, the link's run flags cleared), then takes back a start word that went out
+  // with the stop word, then shows why. Kept: the system's interface passes the message id as
+  // msg; it has no effect.
   void StartLog(std::int32_t msg, std::int32_t param);
   // Lets the thread append the whole frames already received, then stops its appends, tells the
   // converter to stop (unless the link is being restored), smooths the O2 channel and plots the
@@ -172,10 +173,11 @@ class TOrlekLog : public plat::TComponent, public TOrlekReceiver {
   // sent.
   std::optional<std::string> SendStart();
   // The run's thread, given the hold on the channel; what to tell the user when it could not be
-  // started (the stop word has then gone out).
+  // started (the hold is then let go; the caller settles the run and takes the start word back).
   std::optional<std::string> StartThread(std::int32_t param, TRunLinkHold& hold);
   // The stop word, unless the link is being restored.
   void SendStop(bool restoring);
+  // A start that failed: stopped everywhere, before anything that may serve the loop.
   void FailStart();
   // The link object's run flags: no identify resumes this run.
   void ClearRunFlagsOfLink();

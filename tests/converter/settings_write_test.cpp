@@ -315,3 +315,24 @@ TEST_F(SettingsWrite, FreeingTheSettingsBlockWaitsForARunningWrite) {
   EXPECT_EQ(done.Texts(), std::vector<std::string>{"OK"});
   EXPECT_FALSE(link->Busy());
 }
+
+// A writer whose thread the system cannot create: nothing goes out, the link and the write are
+// free again, a box in both languages says why, and the next write works.
+TEST_F(SettingsWrite, WriterThatCannotStartSaysSoAndTheNextWriteWorks) {
+  rt.FailThreadStarts(1);
+  bool started = true;
+  EXPECT_NO_THROW(started = table->WriteToConverter());
+
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(table->WriteRunning());
+  EXPECT_FALSE(link->Busy());
+  EXPECT_TRUE(conv->Received().empty());
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind(::Table::kWriterNotStartedText, 0), 0u) << Messages()[0];
+  EXPECT_GT(Messages()[0].size(), ::Table::kWriterNotStartedText.size());  // and why
+
+  EXPECT_TRUE(table->WriteToConverter());
+  FinishWrite();
+  EXPECT_EQ(conv->GetSettings(), table->Tab.Values());
+  EXPECT_EQ(Messages().size(), 1u);
+}

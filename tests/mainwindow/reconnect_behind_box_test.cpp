@@ -129,6 +129,36 @@ TEST_F(ReconnectBehindBox, RunWhoseThreadCannotStartLetsTheChannelGo) {
   Click();
 }
 
+// The stop word that takes the start back goes out with the run already settled: a busy box it
+// may meet serves the loop with START shown and no run for a reconnect to resume.
+TEST_F(ReconnectBehindBox, StartWhoseThreadCannotStartIsSettledBeforeItsStopWord) {
+  Connect();
+  rt.FailThreadStarts(1);
+  struct Seen {
+    bool stopWord = false;
+    bool startShown = false;
+    bool runFlagged = true;
+    bool recording = true;
+  };
+  auto seen = std::make_shared<Seen>();
+  // The stop word goes out on the UI thread, which runs this hook.
+  sent->Set([this, seen](const plat::bt::TBytes& bytes) {
+    if (std::string(bytes.begin(), bytes.end()) != cmd::kStop) return;
+    seen->stopWord = true;
+    seen->startShown = form->Start_img->Visible();
+    seen->runFlagged = form->BTMethod->LogRunning;
+    seen->recording = form->Log->Recording;
+  });
+  Click();
+  sent->Set({});
+
+  ASSERT_TRUE(seen->stopWord);
+  EXPECT_TRUE(seen->startShown);
+  EXPECT_FALSE(seen->runFlagged);
+  EXPECT_FALSE(seen->recording);
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
 // ---- a change cut short by the lost link -------------------------------------------------------
 
 enum class Change { PlusThenWrite, TableFileThenWrite, PlusOnADeadLink, PresetOnADeadLink };

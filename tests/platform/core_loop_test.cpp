@@ -4,6 +4,7 @@
 #include <atomic>
 #include <numeric>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/Component.h"
@@ -238,6 +239,25 @@ TEST(Thread, SelfFreeingThreadWithAnEmptyBodyIsStartedSafely) {
     t->Start();
   }
   EXPECT_TRUE(rt.WaitWorkers(60000));
+}
+
+// A thread the system could not create never ran: it does not count as started, a wait for its
+// end returns at once instead of for ever, and it can be started again.
+TEST(Thread, ThreadThatCouldNotBeCreatedIsNotStarted) {
+  TestRuntime rt;
+  std::atomic<int> runs{0};
+  LambdaThread t([&] { ++runs; });
+  rt.FailThreadStarts(1);
+  EXPECT_THROW(t.Start(), std::system_error);
+  ASSERT_FALSE(t.Started());  // checked first: a wait for a thread counted as started never ends
+  t.WaitFor();
+  EXPECT_EQ(runs.load(), 0);
+  EXPECT_EQ(rt.LiveWorkers(), 0);
+
+  t.Start();
+  t.WaitFor();
+  EXPECT_TRUE(t.Finished());
+  EXPECT_EQ(runs.load(), 1);
 }
 
 TEST(Task, StatesAndCancelThatOnlyMarks) {
