@@ -232,7 +232,8 @@ class Table : public plat::TComponent {
   bool keepBlock_ = false;
   // Address of the converter the block shown belongs to; empty before any exchange of a block.
   std::string blockConverter_;
-  // The address of the converter the link is to (or was to, when it was lost); empty without one.
+  // The address the link object holds: that of the converter the link is to, or was last to;
+  // before the first connect "UNKNOWN_ADDRESS" or the one config.cfg gave; empty without a link.
   std::string LinkedConverter() const;
   // The block was exchanged with the linked converter.
   void NoteBlockExchanged() { blockConverter_ = LinkedConverter(); }
