@@ -18,9 +18,10 @@
 # runs each scenario as the test xvfb.NAME: cd build && ctest -R xvfb -j8.
 #
 # How to add a scenario
-#   Write a function scenario_NAME in xvfb_scenarios.sh (NAME: lower case letters, digits, _; not
-#   runs) whose first line is a comment saying what it shows. CMake registers the test xvfb.NAME
-#   for it (an edit of that file makes the next build configure again). Keep it under ~30 s: it runs
+#   Write a function scenario_NAME in xvfb_scenarios.sh, or in xvfb_scenarios_reconnect.sh when
+#   the link fails or comes back (NAME: lower case letters, digits, _; not runs), whose first line
+#   is a comment saying what it shows. CMake registers the test xvfb.NAME for it (an edit of those
+#   files makes the next build configure again). Keep it under ~30 s: it runs
 #   alone, from a first start. The program runs in $folder, an empty folder of the scenario's own
 #   where its file browser starts; the screenshots and each program run's folder (run1, run2,
 #   ...: events.txt, program.log, emulator-commands.txt) go to $dir. The helpers (in xvfb_steps.sh):
@@ -79,7 +80,7 @@ self="$root/tests/mainwindow/$(basename "$0")"
 
 # Scenario names, in the order they are written.
 list_scenarios() {
-  sed -n 's/^scenario_\([a-z0-9_]*\)() {$/\1/p' "$scenarios"
+  sed -n 's/^scenario_\([a-z0-9_]*\)() {$/\1/p' "${scenarios[@]}"
 }
 
 # ---- the steps (in a file of their own) -----------------------------------------------------
@@ -87,11 +88,14 @@ list_scenarios() {
 # shellcheck source=tests/mainwindow/xvfb_steps.sh
 source "$root/tests/mainwindow/xvfb_steps.sh"
 
-# ---- the scenarios (in a file of their own) ------------------------------------------------
+# ---- the scenarios (in files of their own) -----------------------------------------------
 
-scenarios="$root/tests/mainwindow/xvfb_scenarios.sh"
+scenarios=("$root/tests/mainwindow/xvfb_scenarios.sh"
+  "$root/tests/mainwindow/xvfb_scenarios_reconnect.sh")
 # shellcheck source=tests/mainwindow/xvfb_scenarios.sh
-source "$scenarios"
+source "${scenarios[0]}"
+# shellcheck source=tests/mainwindow/xvfb_scenarios_reconnect.sh
+source "${scenarios[1]}"
 
 # ---- running them ------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The steps the scenarios (xvfb_scenarios.sh) are written with, listed at the top of xvfb_run.sh:
-# starting Xvfb, the program and the emulator, acting on windows with xdotool, waiting on the
-# program's events, screenshots and their checks. Sourced by xvfb_run.sh, which sets $root, $work,
+# The steps the scenarios (xvfb_scenarios.sh, xvfb_scenarios_reconnect.sh) are written with,
+# listed at the top of xvfb_run.sh: starting Xvfb, the program and the emulator, acting on windows
+# with xdotool, waiting on the program's events, screenshots and their checks. Sourced by xvfb_run.sh, which sets $root, $work,
 # $dir, $folder and the other state these read.
 # shellcheck disable=SC2154  # the state is the sourcing script's
 
