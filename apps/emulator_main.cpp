@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -86,19 +87,15 @@ bool ToInt(const char* s, long lo, long hi, long& out) {
 
 // Seventeen signed 16-bit numbers separated by commas.
 bool ToSettings(const char* s, emu::Settings& out) {
-  std::string text = s;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::size_t comma = text.find(',', from);
-    const bool last = i + 1 == out.size();
-    if ((comma == std::string::npos) != last) return false;
-    const std::string field = text.substr(from, last ? std::string::npos : comma - from);
+  std::istringstream in(s);
+  std::string field;
+  std::size_t n = 0;
+  while (std::getline(in, field, ',')) {
     long v = 0;
-    if (!ToInt(field.c_str(), INT16_MIN, INT16_MAX, v)) return false;
-    out[i] = static_cast<std::int16_t>(v);
-    from = comma + 1;
+    if (n == out.size() || !ToInt(field.c_str(), INT16_MIN, INT16_MAX, v)) return false;
+    out[n++] = static_cast<std::int16_t>(v);
   }
-  return true;
+  return n == out.size();
 }
 
 }  // namespace

@@ -242,28 +242,31 @@ TEST(SettingsRules, ReadValuesOutsideTheirLimitsAreNamed) {
   }
 }
 
+// The block a fixed preset item (1 to 5) loads: its values, the angle offset 0.
+cmd::TSettingsValues PresetBlock(std::size_t item) {
+  const auto& p = kPresetValues[item - 1];
+  cmd::TSettingsValues v{};
+  std::copy(p.begin(), p.end(), v.begin());
+  return v;
+}
+
 // Every block the presets, the plus and minus steps and the couplings of the preset selected can
 // make passes the check of a read: a converter that stores one of them is never blamed for it.
 TEST(SettingsRules, NoBlockTheStepsMakeIsOutOfRange) {
   const settings::TTable& rows = kSettingsTable;
-  std::vector<cmd::TSettingsValues> presets;
-  for (const auto& p : kPresetValues) {
-    cmd::TSettingsValues v{};
-    std::copy(p.begin(), p.end(), v.begin());
-    presets.push_back(v);
-  }
   // "Mine" starts from the block of a fresh start (the new standard preset), and from a tuned
   // Fiat Stilo block read back from the converter.
-  cmd::TSettingsValues stilo = presets[kFiatStiloPresetItem - 1];
+  cmd::TSettingsValues stilo = PresetBlock(kFiatStiloPresetItem);
   settings::Step(rows, stilo, settings::kOut1Min, true);
   settings::ApplyCouplings(rows, stilo, kPresetItemTexts[kFiatStiloPresetItem]);
   struct Start {
     std::size_t item;
     cmd::TSettingsValues block;
   };
-  std::vector<Start> starts = {{kMinePresetItem, presets[0]}, {kMinePresetItem, stilo}};
+  std::vector<Start> starts = {{kMinePresetItem, PresetBlock(kNewStandardPresetItem)},
+                               {kMinePresetItem, stilo}};
   for (std::size_t item = 1; item < kPresetItemCount; ++item)
-    starts.push_back({item, presets[item - 1]});
+    starts.push_back({item, PresetBlock(item)});
 
   // Enough steps to take any entry from one end of its limits to the other.
   constexpr int kSweep = 1100;
@@ -291,15 +294,11 @@ TEST(SettingsRules, NoBlockARandomWalkOfStepsAndPresetsMakesIsOutOfRange) {
   const settings::TTable& rows = kSettingsTable;
   std::mt19937 random(20261213);
   std::size_t item = kNewStandardPresetItem;
-  cmd::TSettingsValues v{};
+  cmd::TSettingsValues v = PresetBlock(item);
   auto choose = [&](std::size_t next) {
     item = next;
-    if (item == kMinePresetItem) return;
-    const auto& p = kPresetValues[item - 1];
-    v = {};
-    std::copy(p.begin(), p.end(), v.begin());
+    if (item != kMinePresetItem) v = PresetBlock(item);
   };
-  choose(item);
   for (int k = 0; k < 100000; ++k) {
     if (random() % 500 == 0) {
       choose(random() % kPresetItemCount);

@@ -269,12 +269,14 @@ scenario_kept_block_blames_nobody() {
   stop_emulator
 }
 
-# Reads the settings from the dashboard; $event is "read ok", or "box shown ID" when a box came
-# up before the read ended.
+# Reads the settings from the dashboard; $box is the box that came up before the read ended, or
+# empty when the read ended without one.
 read_settings() {
   tap 102 32 # read
   wait_event 'read started'
   wait_event 'read ok|box shown [0-9]+'
+  box=""
+  [ "$event" = "read ok" ] || box=${event##* }
 }
 
 # Answers the range box a read brought up ($box, shown at the last event waited for); waits for
@@ -311,7 +313,7 @@ scenario_stilo_reads_back_without_a_box() {
   shot written # now on "Mine"
   local written=$shot_file
   read_settings
-  [ "$event" = "read ok" ] || fail "a box came up on reading back the block the steps made"
+  [ -z "$box" ] || fail "a box came up on reading back the block the steps made"
   wait_event 'anim-end ToastAnimation'
   shot read-back-without-a-box
   # shellcheck disable=SC2046  # the area is four numbers
@@ -321,8 +323,7 @@ scenario_stilo_reads_back_without_a_box() {
   show_page dashboard
   write_settings
   read_settings
-  [ "$event" != "read ok" ] || fail "no range box for a block out of range"
-  box=${event##* }
+  [ -n "$box" ] || fail "no range box for a block out of range"
   shot range-box "$box"
   answer_range_box
   close_program
@@ -366,8 +367,7 @@ scenario_kept_change_over_an_out_of_range_block() {
   expect_region "the dashboard shows the tuner's block" $(settings_area) same "$changed"
   write_settings # the write the box speaks of
   read_settings
-  [ "$event" != "read ok" ] || fail "no range box for the block out of range written"
-  box=${event##* }
+  [ -n "$box" ] || fail "no range box for the block out of range written"
   answer_range_box
   shot read-after-the-write
   # shellcheck disable=SC2046
